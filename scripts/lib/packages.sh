@@ -1,0 +1,24 @@
+# Installs the Debian packages that are missing, with apt-get (through sudo when not root).
+# Usage: source this file, then: ensure_packages pkg...
+ensure_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ "${#missing[@]}" -eq 0 ] && return 0
+    echo "Installing ${missing[*]} ..."
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# What building the program needs.
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
+    libgl-dev libpulse-dev)
+# What the program needs to run: a sound server to talk to, fonts to draw with.
+RUN_PACKAGES=(libqt6widgets6 libpulse0 fonts-dejavu-core)
+# What the test suite needs besides: a private sound server, an X server for screenshots.
+TEST_PACKAGES=(pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick xdotool)
