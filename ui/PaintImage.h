@@ -1,0 +1,22 @@
+// A drawing surface shown over whatever lies beneath it: the pixels that have
+// the colour of the surface's bottom-left pixel are transparent.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+class TPaintImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPaintImage(QWidget* parent = nullptr);
+
+    // The surface, created white at the widget's size on first use.
+    QImage& canvas();
+    QRect clipRect();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage canvas_;
+};

@@ -1,0 +1,20 @@
+// A horizontal slider whose change event behaves as the program's handlers
+// expect: for the user it fires on every scroll action, even one that leaves
+// the position where it was, plus once more when the operation ends; for the
+// program it fires only when setPosition really moves the thumb.
+#pragma once
+
+#include <QSlider>
+
+class TTrackBar : public QSlider {
+    Q_OBJECT
+public:
+    explicit TTrackBar(QWidget* parent = nullptr);
+
+    int position() const { return value(); }
+    // Clamps to the range; emits changed() only when the position moves.
+    void setPosition(int position);
+
+signals:
+    void changed();
+};
