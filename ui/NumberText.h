@@ -13,7 +13,8 @@ public:
     QString message() const;
 };
 
-// At most 15 significant digits, no trailing zeros: 1000 -> "1000", 35.98681098907163 -> "35.9868109890716".
+// At most 15 significant digits, no trailing zeros: 1000 -> "1000", 35.98681098907163 ->
+// "35.9868109890716".
 QString FloatToText(double value);
 
 // Leading and trailing blanks, an optional sign, digits with at most one locale

@@ -1,0 +1,142 @@
+#include "ui/NumberText.h"
+
+#include <locale.h>
+#include <stdlib.h>
+#include <QLocale>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+EConvertError::EConvertError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+QString EConvertError::message() const { return QString::fromStdString(what()); }
+
+namespace {
+
+constexpr int SignificantDigits = 15;
+
+QString decimalSeparator() { return QLocale().decimalPoint(); }
+
+// "1.5E20", "1E-6": no plus sign and no leading zeros in the exponent.
+QString scientificText(const QString& digits, int exponent) {
+    QString text = digits.left(1);
+    if (digits.size() > 1) text += decimalSeparator() + digits.mid(1);
+    return text + QLatin1Char('E') + QString::number(exponent);
+}
+
+QString fixedText(const QString& digits, int exponent) {
+    if (exponent < 0)
+        return QLatin1String("0") + decimalSeparator() + QString(-exponent - 1, QLatin1Char('0')) +
+               digits;
+    const int integerDigits = exponent + 1;
+    if (digits.size() <= integerDigits)
+        return digits + QString(integerDigits - digits.size(), QLatin1Char('0'));
+    return digits.left(integerDigits) + decimalSeparator() + digits.mid(integerDigits);
+}
+
+}  // namespace
+
+QString FloatToText(double value) {
+    if (std::isnan(value)) return QStringLiteral("NAN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (value == 0) return QStringLiteral("0");
+
+    // printf rounds to the 15 significant digits for us: d.dddddddddddddde±x
+    char formatted[40];
+    std::snprintf(formatted, sizeof formatted, "%.*e", SignificantDigits - 1, std::fabs(value));
+    const QString text = QString::fromLatin1(formatted);
+    const int e = text.indexOf(QLatin1Char('e'));
+    QString digits = text.left(1) + text.mid(2, e - 2);
+    while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+    const int exponent = text.mid(e + 1).toInt();
+
+    const bool fixed = exponent < SignificantDigits && exponent >= -5;
+    const QString magnitude =
+        fixed ? fixedText(digits, exponent) : scientificText(digits, exponent);
+    return value < 0 ? QLatin1Char('-') + magnitude : magnitude;
+}
+
+namespace {
+
+// Reads the grammar and rewrites the number with '.' for strtod, or fails.
+bool normalisedNumber(const QString& text, std::string& number) {
+    const QString separator = decimalSeparator();
+    int at = 0;
+    const int end = text.size();
+    auto skipBlanks = [&] {
+        while (at < end && text[at] == QLatin1Char(' ')) ++at;
+    };
+    auto takeDigits = [&] {
+        const int from = at;
+        while (at < end && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9')) ++at;
+        return text.mid(from, at - from).toStdString();
+    };
+
+    skipBlanks();
+    if (at < end && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-'))) {
+        if (text[at] == QLatin1Char('-')) number += '-';
+        ++at;
+    }
+    const std::string integerPart = takeDigits();
+    bool hasSeparator = false;
+    std::string fractionPart;
+    if (text.mid(at, separator.size()) == separator) {
+        hasSeparator = true;
+        at += separator.size();
+        fractionPart = takeDigits();
+    }
+    if (integerPart.empty() && fractionPart.empty() && !hasSeparator) return false;
+    number += (integerPart.empty() ? "0" : integerPart) + "." + fractionPart;
+
+    if (at < end && (text[at] == QLatin1Char('e') || text[at] == QLatin1Char('E'))) {
+        ++at;
+        std::string exponent = "e";
+        if (at < end && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-')))
+            exponent += text[at++].toLatin1();
+        const std::string exponentDigits = takeDigits();
+        if (exponentDigits.empty()) return false;
+        number += exponent + exponentDigits;
+    }
+    skipBlanks();
+    return at == end;
+}
+
+// strtod in the C locale, whatever LC_NUMERIC the application runs with.
+double parseCNumber(const std::string& number, bool& overflow) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    errno = 0;
+    const double value = strtod_l(number.c_str(), nullptr, cLocale);
+    overflow = errno == ERANGE && std::isinf(value);
+    return value;
+}
+
+}  // namespace
+
+std::optional<double> TryTextToFloat(const QString& text) {
+    std::string number;
+    if (!normalisedNumber(text, number)) return std::nullopt;
+    bool overflow = false;
+    const double value = parseCNumber(number, overflow);
+    if (overflow) return std::nullopt;
+    return value;
+}
+
+double TextToFloat(const QString& text) {
+    const std::optional<double> value = TryTextToFloat(text);
+    if (!value)
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return *value;
+}
+
+int TruncToInt(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    if (value <= lowest) return std::numeric_limits<int>::min();
+    if (value >= highest) return std::numeric_limits<int>::max();
+    return static_cast<int>(value);
+}
+
+QString IntToText(int value) { return QString::number(value); }
