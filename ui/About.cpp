@@ -1,0 +1,121 @@
+#include "ui/About.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "ui/Messages.h"
+#include "ui_About.h"
+
+TFormAbout* FormAbout = nullptr;
+
+// The pictures live in the ui library; a program that links only this window
+// from it must still register them.
+static void loadResources() { Q_INIT_RESOURCE(veltrane); }
+
+namespace {
+
+const QString webAddress = QStringLiteral(VELTRANE_WEB_ADDRESS);
+const QString mailAddress = QStringLiteral(VELTRANE_MAIL_ADDRESS);
+
+// The logo's background is the colour of its bottom-left pixel; it lets the
+// window's own colour show through.
+QPixmap logoWithClearBackground() {
+    const QImage logo(QStringLiteral(":/logo.png"));
+    QPixmap pixmap = QPixmap::fromImage(logo);
+    if (!logo.isNull()) {
+        const QColor background = logo.pixelColor(0, logo.height() - 1);
+        pixmap.setMask(pixmap.createMaskFromColor(background, Qt::MaskInColor));
+    }
+    return pixmap;
+}
+
+// A label is clicked when the left button is let go over it.
+bool isLeftClickOn(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonRelease) {
+        return false;
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const auto* widget = static_cast<QWidget*>(watched);
+    return mouse->button() == Qt::LeftButton &&
+           widget->rect().contains(mouse->position().toPoint());
+}
+
+}  // namespace
+
+TFormAbout::TFormAbout(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TFormAbout>()) {
+    loadResources();
+    ui->setupUi(this);
+    // The main window alone decides when the program ends, even while this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    ui->Image1->setPixmap(logoWithClearBackground());
+    ui->Label2->setText(webAddress);
+    ui->Label3->setText(mailAddress);
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label5}) {
+        label->adjustSize();
+    }
+    ui->Label2->installEventFilter(this);
+    ui->Label3->installEventFilter(this);
+    connect(ui->Button1, &QPushButton::clicked, this, &TFormAbout::Button1Click);
+    SetUrlOpener({});
+}
+
+TFormAbout::~TFormAbout() = default;
+
+void TFormAbout::Present() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFormAbout::SetUrlOpener(UrlOpener opener) {
+    openUrl = opener ? std::move(opener) : UrlOpener(&QDesktopServices::openUrl);
+}
+
+void TFormAbout::showEvent(QShowEvent* event) {
+    // A spontaneous show is the window system's (e.g. after minimising), not a
+    // reopening; only reopening moves the window back to the centre.
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+    QDialog::showEvent(event);
+}
+
+bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
+    if (isLeftClickOn(watched, event)) {
+        if (watched == ui->Label2) {
+            Label2Click();
+        } else if (watched == ui->Label3) {
+            Label3Click();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// Centred on the primary display by its full size, not its work area, with
+// the window's outer size, frame and title bar included.
+void TFormAbout::FormShow() {
+    const QRect display = QGuiApplication::primaryScreen()->geometry();
+    const QSize outer = frameGeometry().size();
+    move(display.x() + (display.width() - outer.width()) / 2,
+         display.y() + (display.height() - outer.height()) / 2);
+}
+
+void TFormAbout::Label2Click() {
+    if (!openUrl(QUrl(webAddress))) {
+        ShowMessage(QStringLiteral("Unable to start web browser."));
+    }
+}
+
+void TFormAbout::Label3Click() {
+    if (!openUrl(QUrl(QStringLiteral("mailto:") + mailAddress))) {
+        ShowMessage(QStringLiteral("Unable to start mail client."));
+    }
+}
+
+void TFormAbout::Button1Click() { close(); }
