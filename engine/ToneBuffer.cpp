@@ -3,6 +3,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -44,24 +45,28 @@ void SetToneBufferAllocation(ToneBufferAllocation allocation) {
 
 namespace {
 
-// How far the fast double value v of a sample may lie from the exact
-// extended-precision value. A byte is taken from v only when v - margin and
+// How far the fast double value v = cos(x) * a + 127 of a sample may lie from
+// the exact extended-precision value, for the same double angle x and any
+// amplitude |a| <= 128. A byte is taken from v only when v - margin and
 // v + margin truncate alike; otherwise it is computed exactly.
 //
-// Both values approximate cos(x) * a + 127 for the same double angle x and
-// |a| <= 128. Their distance is at most
-//   128 * (error of the fast cosine + error of cosl) + the roundings:
-//   - fast cosine, |x| < 1e8 (reducedCosine): Taylor remainder on
-//     |y| <= pi/2 + 1e-7, (pi/2)^18 / 18! < 5.3e-13; Horner in double, nine
-//     steps of relative error 2^-53 on partial sums below cosh(pi/2) < 2.6,
-//     < 1e-14; the reduction y = x - k*pi, < 3 * 2^-54;
+// The distance is at most 128 * (error of the fast cosine + error of cosl)
+// plus the roundings:
+//   - fast cosine, |x| < maxReducedAngle (reducedCosine): the Taylor sum to
+//     y^12 on |y| <= pi/2 + 1e-7 misses at most its next term,
+//     (pi/2 + 1e-7)^14 / 14! < 6.4e-9; Horner in double, fourteen roundings
+//     of relative error 2^-53 on partial sums below cosh(pi/2) < 2.6, < 5e-15;
+//     the reduction y = x - k * pi, < 3 * 2^-54;
 //   - fast cosine, otherwise: the C library's double cos, within one ulp, < 2.3e-16;
 //   - cosl: a few ulps of the 64-bit significand, < 1e-18;
-//   - the product and sum in double, v < 256: 2 * 2^-46 < 3e-14; the same two
-//     in extended precision: 2 * 2^-57.
-// That is below 128 * 5.5e-13 + 3e-14 < 7.1e-11. The margin adds a factor of
-// ten and more and also covers the roundings of v - margin and v + margin.
-constexpr double valueMargin = 1e-9;
+//   - cos * a in double, 2^-46; the product and the sum in extended
+//     precision, 2 * 2^-57.
+// In all below 128 * 6.5e-9 < 8.4e-7. The margin is more than ten times that,
+// which also covers the single rounding of each of v - margin and v + margin
+// (formed as cos * a + (127 -+ margin)). A sample lands within the margin of
+// a truncation step with a chance of about 2 * margin, so nearly one sample of
+// a channel takes the exact path.
+constexpr double valueMargin = 1e-5;
 
 constexpr double centreLevel = 127.0;
 
@@ -80,7 +85,7 @@ constexpr double inversePi = 0x1.45f306dc9c883p-2;
 // lowest significand bit is then the integer's parity.
 constexpr double roundingShift = 0x1.8p52;
 
-// cos(y) = sum of (-1)^n y^(2n) / (2n)!, n = 0..8, in powers of y^2.
+// cos(y) = sum of (-1)^n y^(2n) / (2n)! for n = 0..6, in powers of y^2.
 constexpr double cosineTaylor[] = {
     0x1.0p+0,
     -0x1.0p-1,
@@ -89,9 +94,8 @@ constexpr double cosineTaylor[] = {
     0x1.a01a01a01a01ap-16,
     -0x1.27e4fb7789f5cp-22,
     0x1.1eed8eff8d898p-29,
-    -0x1.93974a8c07c9dp-37,
-    0x1.ae7f3e733b81fp-45,
 };
+constexpr int cosineTerms = std::size(cosineTaylor);
 
 // cos(x) for |x| < maxReducedAngle: x = k * pi + y with |y| <= pi/2 (plus the
 // rounding of k), and cos(x) = (-1)^k cos(y).
@@ -100,10 +104,11 @@ double reducedCosine(double x) {
     const double k = shifted - roundingShift;
     const double y = (x - k * piHigh) - k * piLow;
     const double z = y * y;
-    double sum = cosineTaylor[8];
-    for (int n = 7; n >= 0; --n) sum = sum * z + cosineTaylor[n];
+    double cosine = cosineTaylor[cosineTerms - 1];
+#pragma GCC unroll 8
+    for (int n = cosineTerms - 2; n >= 0; --n) cosine = cosine * z + cosineTaylor[n];
     const std::uint64_t oddSign = std::bit_cast<std::uint64_t>(shifted) << 63;
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(sum) ^ oddSign);
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(cosine) ^ oddSign);
 }
 
 // The exact byte, the way the tone is defined: cosine and level in extended precision.
@@ -113,31 +118,48 @@ std::uint8_t exactByte(double angle, std::int8_t amplitude) {
 }
 
 // The frames of one channel are computed in blocks, so that the cosine of a
-// whole block runs as one vectorised loop. 490 divides the 44100 frames.
-constexpr std::size_t blockFrames = 490;
+// whole block runs as one vectorised loop. 588 divides the 44100 frames and is a
+// multiple of four, two vectors of two doubles to one of four ints.
+constexpr std::size_t blockFrames = 588;
+
+// Marks a sample whose byte the fast value cannot decide. A true byte of -1
+// (amplitude -128) may be marked too; the exact path then gives it.
+constexpr int undecided = -1;
 
 struct ChannelTone {
     long double step;
     long double phase;
-    std::int8_t amplitude;
+    double amplitude;
     bool reducible;  // every angle of the channel is small enough for reducedCosine
 };
 
 void computeAngles(const ChannelTone& tone, std::size_t firstIndex, double* angles) {
+    // Each index is converted anew (an int converts exactly and cheaply), so
+    // that no x87 sum is carried from one sample to the next.
     for (std::size_t j = 0; j < blockFrames; ++j) {
-        const auto index = static_cast<long double>(firstIndex + 2 * j);
-        angles[j] = static_cast<double>(index * tone.step + tone.phase);
+        const auto index = static_cast<std::int32_t>(firstIndex + 2 * j);
+        angles[j] = static_cast<double>(static_cast<long double>(index) * tone.step + tone.phase);
     }
 }
 
-void computeValues(const ChannelTone& tone, const double* angles, double* values) {
-    const double amplitude = tone.amplitude;
+// deviation = cosine * amplitude; the level is added together with the margin.
+int decidedByte(double deviation) {
+    const int low = static_cast<int>(deviation + (centreLevel - valueMargin));
+    const int high = static_cast<int>(deviation + (centreLevel + valueMargin));
+    return low == high ? low : undecided;
+}
+
+// An angle that is infinite or NaN (from a typed frequency near the largest
+// double, or a NaN phase) has no cosine; such samples get the centre level.
+// Only the wide path meets them: reducible angles are finite.
+void computeBytes(const ChannelTone& tone, const double* angles, int* bytes) {
     if (tone.reducible) {
         for (std::size_t j = 0; j < blockFrames; ++j)
-            values[j] = reducedCosine(angles[j]) * amplitude + centreLevel;
+            bytes[j] = decidedByte(reducedCosine(angles[j]) * tone.amplitude);
     } else {
         for (std::size_t j = 0; j < blockFrames; ++j)
-            values[j] = std::cos(angles[j]) * amplitude + centreLevel;
+            bytes[j] = std::isfinite(angles[j]) ? decidedByte(std::cos(angles[j]) * tone.amplitude)
+                                                : static_cast<int>(centreLevel);
     }
 }
 
@@ -156,16 +178,6 @@ struct ExactByteCache {
     }
 };
 
-// An angle that is infinite or NaN (from a typed frequency near the largest
-// double, or a NaN phase) has no cosine; such samples get the centre level.
-std::uint8_t sampleByte(double angle, double value, std::int8_t amplitude, ExactByteCache& cache) {
-    if (!std::isfinite(angle)) return static_cast<std::uint8_t>(centreLevel);
-    const int low = static_cast<int>(value - valueMargin);
-    const int high = static_cast<int>(value + valueMargin);
-    if (low == high) return static_cast<std::uint8_t>(low);
-    return cache.lookUp(angle, amplitude);
-}
-
 bool withinReducedRange(double angle) { return std::fabs(angle) < maxReducedAngle; }
 
 }  // namespace
@@ -176,22 +188,24 @@ void FillChannel(double frequency, std::int8_t amplitude, double phase,
     const long double inverseRate = 1.0L / 44100.0L;
     const double step =
         static_cast<double>(static_cast<long double>(frequency) * 3.1416 * inverseRate);
-    ChannelTone tone{step, phase, amplitude, false};
+    ChannelTone tone{step, phase, static_cast<double>(amplitude), false};
     // The angle grows linearly with the index, so its first and last values bound it.
     const std::size_t lastIndex = channelOffset + ToneBufferSize - 2;
     tone.reducible =
         withinReducedRange(static_cast<double>(channelOffset * tone.step + tone.phase)) &&
         withinReducedRange(static_cast<double>(lastIndex * tone.step + tone.phase));
 
+    std::uint8_t* const buffer = ToneBuffer;
     double angles[blockFrames];
-    double values[blockFrames];
+    int bytes[blockFrames];
     ExactByteCache cache;
     for (std::size_t first = channelOffset; first < channelOffset + ToneBufferSize;
          first += 2 * blockFrames) {
         computeAngles(tone, first, angles);
-        computeValues(tone, angles, values);
-        for (std::size_t j = 0; j < blockFrames; ++j)
-            WriteToneByte(ToneBuffer, first + 2 * j,
-                          sampleByte(angles[j], values[j], amplitude, cache));
+        computeBytes(tone, angles, bytes);
+        for (std::size_t j = 0; j < blockFrames; ++j) {
+            const int byte = bytes[j] != undecided ? bytes[j] : cache.lookUp(angles[j], amplitude);
+            WriteToneByte(buffer, first + 2 * j, static_cast<std::uint8_t>(byte));
+        }
     }
 }
