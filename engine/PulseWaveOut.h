@@ -1,0 +1,19 @@
+// What the PulseAudio backend can tell about an open device's stream beyond
+// the five calls: the buffer sizes and the latency the server granted.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/WaveOut.h"
+
+struct PulseStreamTiming {
+    std::uint32_t maxLength;
+    std::uint32_t targetLength;  // the bytes the server keeps queued ahead of playback
+    std::uint32_t preBuffer;
+    std::uint32_t minimumRequest;
+    std::uint64_t latencyUsec;  // from a byte written now to its playback
+};
+
+// Asks the server for the stream's timing; MMSYSERR_INVALHANDLE for a device
+// that is not open, MMSYSERR_ERROR when the server does not answer in time.
+MMRESULT QueryPulseStreamTiming(HWAVEOUT device, PulseStreamTiming* timing);

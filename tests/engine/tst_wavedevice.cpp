@@ -1,0 +1,185 @@
+#include <QtTest>
+
+#include "engine/ToneBuffer.h"
+#include "engine/WaveDevice.h"
+#include "support/FailingWaveOut.h"
+
+// These tests reach a real sound server (PULSE_SERVER) for every call that is
+// not made to fail.
+
+struct CallFailure {
+    WaveOutCall call;
+    MMRESULT code;
+};
+using CallFailures = QList<CallFailure>;
+Q_DECLARE_METATYPE(CallFailures)
+
+enum class Operation { Open, Start, Stop, Close };
+Q_DECLARE_METATYPE(Operation)
+
+class TestWaveDevice : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void reportsEachOutcome_data();
+    void reportsEachOutcome();
+    void opensTheDefaultDeviceWithToneFormat();
+    void refusesToCloseWhatIsNotOpen_data();
+    void refusesToCloseWhatIsNotOpen();
+    void failsCleanlyWithoutServer();
+};
+
+namespace {
+
+std::uint8_t* noMemory() { return nullptr; }
+
+std::string run(Operation operation) {
+    switch (operation) {
+        case Operation::Open:
+            return OpenWaveDevice();
+        case Operation::Start:
+            return StartWaveDevice();
+        case Operation::Stop:
+            return StopWaveDevice();
+        case Operation::Close:
+            return CloseWaveDevice();
+    }
+    return {};
+}
+
+}  // namespace
+
+void TestWaveDevice::cleanup() {
+    SetToneBufferAllocation(nullptr);
+    // Closes the real device where a failure left it open.
+    CloseWaveDevice();
+    QCOMPARE(ToneBuffer, nullptr);
+}
+
+void TestWaveDevice::reportsEachOutcome_data() {
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<CallFailures>("failures");
+    QTest::addColumn<bool>("allocationFails");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<uint>("lastResult");
+    QTest::addColumn<bool>("bufferExists");
+
+    using enum WaveOutCall;
+    const auto open = Operation::Open;
+    QTest::newRow("open") << open << CallFailures{} << false << "0" << 0u << true;
+    QTest::newRow("open fails") << open << CallFailures{{Open, MMSYSERR_NODRIVER}} << false
+                                << "Can't open device." << MMSYSERR_NODRIVER << false;
+    // After a failed allocation or prepare the inner close has the last word.
+    QTest::newRow("allocation fails")
+        << open << CallFailures{} << true << "Can't allocate memory." << 0u << false;
+    QTest::newRow("allocation fails, then its reset")
+        << open << CallFailures{{Reset, MMSYSERR_ERROR}} << true << "Can't allocate memory."
+        << MMSYSERR_ERROR << false;
+    QTest::newRow("allocation fails, then its close")
+        << open << CallFailures{{Close, WAVERR_STILLPLAYING}} << true << "Can't allocate memory."
+        << WAVERR_STILLPLAYING << false;
+    QTest::newRow("prepare fails")
+        << open << CallFailures{{PrepareHeader, MMSYSERR_NOMEM}} << false
+        << "Device prepare error." << 0u << false;
+    QTest::newRow("prepare fails, then its reset")
+        << open << CallFailures{{PrepareHeader, MMSYSERR_NOMEM}, {Reset, MMSYSERR_ERROR}} << false
+        << "Device prepare error." << MMSYSERR_ERROR << false;
+    QTest::newRow("prepare fails, then its close")
+        << open
+        << CallFailures{{PrepareHeader, MMSYSERR_NOMEM}, {Close, WAVERR_STILLPLAYING}} << false
+        << "Device prepare error." << WAVERR_STILLPLAYING << false;
+
+    const auto start = Operation::Start;
+    QTest::newRow("start") << start << CallFailures{} << false << "0" << 0u << true;
+    QTest::newRow("start, reset fails") << start << CallFailures{{Reset, MMSYSERR_ERROR}} << false
+                                        << "Can't reset device." << MMSYSERR_ERROR << true;
+    QTest::newRow("start, write fails")
+        << start << CallFailures{{Write, WAVERR_UNPREPARED}} << false
+        << "Can't write  data to device." << WAVERR_UNPREPARED << true;
+
+    const auto stop = Operation::Stop;
+    QTest::newRow("stop while idle") << stop << CallFailures{} << false << "0" << 0u << true;
+    QTest::newRow("stop, reset fails") << stop << CallFailures{{Reset, MMSYSERR_ERROR}} << false
+                                       << "Can't stop device." << MMSYSERR_ERROR << true;
+
+    // A device that failed to reset or close may still read the buffer, so
+    // the program lets go of it either way.
+    const auto close = Operation::Close;
+    QTest::newRow("close") << close << CallFailures{} << false << "0" << 0u << false;
+    QTest::newRow("close, reset fails")
+        << close << CallFailures{{Reset, MMSYSERR_ERROR}, {Close, WAVERR_STILLPLAYING}} << false
+        << "Can't close device." << MMSYSERR_ERROR << false;
+    QTest::newRow("close, close fails")
+        << close << CallFailures{{Close, WAVERR_STILLPLAYING}} << false << "Can't close device."
+        << WAVERR_STILLPLAYING << false;
+}
+
+void TestWaveDevice::reportsEachOutcome() {
+    QFETCH(Operation, operation);
+    QFETCH(CallFailures, failures);
+    QFETCH(bool, allocationFails);
+    QFETCH(QString, status);
+    QFETCH(uint, lastResult);
+    QFETCH(bool, bufferExists);
+
+    FailingWaveOut backend;
+    if (operation != Operation::Open) QCOMPARE(OpenWaveDevice(), "0");
+    for (const CallFailure& failure : failures) backend.failCall(failure.call, failure.code);
+    if (allocationFails) SetToneBufferAllocation(noMemory);
+
+    QCOMPARE(QString::fromStdString(run(operation)), status);
+    QCOMPARE(LastMmResult, lastResult);
+    QCOMPARE(ToneBuffer != nullptr, bufferExists);
+    backend.failNothing();
+}
+
+void TestWaveDevice::opensTheDefaultDeviceWithToneFormat() {
+    FailingWaveOut backend;
+    QCOMPARE(OpenWaveDevice(), "0");
+
+    QVERIFY(backend.lastOpenFormat().has_value());
+    const WAVEFORMATEX& format = *backend.lastOpenFormat();
+    QCOMPARE(format.wFormatTag, WAVE_FORMAT_PCM);
+    QCOMPARE(format.nChannels, 2);
+    QCOMPARE(format.nSamplesPerSec, 44100u);
+    QCOMPARE(format.wBitsPerSample, 8);
+    QCOMPARE(format.nBlockAlign, 2);
+    QCOMPARE(format.nAvgBytesPerSec, 88200u);
+}
+
+void TestWaveDevice::refusesToCloseWhatIsNotOpen_data() {
+    QTest::addColumn<bool>("openedAndClosedBefore");
+    QTest::newRow("never opened") << false;
+    QTest::newRow("closed already") << true;
+}
+
+void TestWaveDevice::refusesToCloseWhatIsNotOpen() {
+    QFETCH(bool, openedAndClosedBefore);
+    if (openedAndClosedBefore) {
+        QCOMPARE(OpenWaveDevice(), "0");
+        QCOMPARE(CloseWaveDevice(), "0");
+    }
+    QCOMPARE(CloseWaveDevice(), "Can't close device.");
+    QCOMPARE(LastMmResult, MMSYSERR_INVALHANDLE);
+    QCOMPARE(ToneBuffer, nullptr);
+}
+
+void TestWaveDevice::failsCleanlyWithoutServer() {
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent");
+    const std::string openStatus = OpenWaveDevice();
+    const MMRESULT openResult = LastMmResult;
+    qputenv("PULSE_SERVER", server);
+
+    QCOMPARE(openStatus, "Can't open device.");
+    QCOMPARE(openResult, MMSYSERR_NODRIVER);
+    QCOMPARE(ToneBuffer, nullptr);
+    FillChannel(440.0, 100, 0.0, 0);  // must touch no memory
+    QCOMPARE(ToneBuffer, nullptr);
+    QCOMPARE(CloseWaveDevice(), "Can't close device.");
+    QCOMPARE(LastMmResult, MMSYSERR_INVALHANDLE);
+}
+
+QTEST_GUILESS_MAIN(TestWaveDevice)
+#include "tst_wavedevice.moc"

@@ -1,0 +1,55 @@
+// A wave-output backend for tests: the calls chosen to fail return their
+// chosen codes without reaching the device, every other call goes on to the
+// PulseAudio backend. It is the layer's backend for as long as it lives.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+#include "engine/WaveOut.h"
+
+enum class WaveOutCall { Open, PrepareHeader, Write, Reset, Close };
+
+class FailingWaveOut final : public WaveOutBackend {
+public:
+    FailingWaveOut() { SetWaveOutBackend(this); }
+    ~FailingWaveOut() override { SetWaveOutBackend(nullptr); }
+    FailingWaveOut(const FailingWaveOut&) = delete;
+    FailingWaveOut& operator=(const FailingWaveOut&) = delete;
+
+    void failCall(WaveOutCall call, MMRESULT code) { failures_[slot(call)] = code; }
+    void failNothing() { failures_.fill(std::nullopt); }
+    // The format record of the last open call, copied while the call ran.
+    const std::optional<WAVEFORMATEX>& lastOpenFormat() const { return lastOpenFormat_; }
+
+    MMRESULT open(HWAVEOUT* device, std::uint32_t deviceId, const WAVEFORMATEX* format,
+                  std::uintptr_t callback, std::uintptr_t instance, std::uint32_t flags) override {
+        lastOpenFormat_ = format != nullptr ? std::optional(*format) : std::nullopt;
+        if (auto code = failure(WaveOutCall::Open)) return *code;
+        return PulseWaveOutBackend().open(device, deviceId, format, callback, instance, flags);
+    }
+    MMRESULT prepareHeader(HWAVEOUT device, WAVEHDR* header, std::uint32_t headerSize) override {
+        if (auto code = failure(WaveOutCall::PrepareHeader)) return *code;
+        return PulseWaveOutBackend().prepareHeader(device, header, headerSize);
+    }
+    MMRESULT write(HWAVEOUT device, WAVEHDR* header, std::uint32_t headerSize) override {
+        if (auto code = failure(WaveOutCall::Write)) return *code;
+        return PulseWaveOutBackend().write(device, header, headerSize);
+    }
+    MMRESULT reset(HWAVEOUT device) override {
+        if (auto code = failure(WaveOutCall::Reset)) return *code;
+        return PulseWaveOutBackend().reset(device);
+    }
+    MMRESULT close(HWAVEOUT device) override {
+        if (auto code = failure(WaveOutCall::Close)) return *code;
+        return PulseWaveOutBackend().close(device);
+    }
+
+private:
+    static std::size_t slot(WaveOutCall call) { return static_cast<std::size_t>(call); }
+    std::optional<MMRESULT> failure(WaveOutCall call) const { return failures_[slot(call)]; }
+
+    std::array<std::optional<MMRESULT>, 5> failures_{};
+    std::optional<WAVEFORMATEX> lastOpenFormat_;
+};
