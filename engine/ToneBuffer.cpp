@@ -63,9 +63,9 @@ namespace {
 //     precision, 2 * 2^-57.
 // In all below 128 * 6.5e-9 < 8.4e-7. The margin is more than ten times that,
 // which also covers the single rounding of each of v - margin and v + margin
-// (formed as cos * a + (127 -+ margin)). A sample lands within the margin of
-// a truncation step with a chance of about 2 * margin, so nearly one sample of
-// a channel takes the exact path.
+// (formed as cos * a + (127 -+ margin)). The values crowd at the peaks,
+// where the cosine is flat and 127 +- a is a truncation step, so at slider
+// settings about 40 of a channel's 44100 samples take the exact path.
 constexpr double valueMargin = 1e-5;
 
 constexpr double centreLevel = 127.0;
