@@ -20,5 +20,7 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-ba
     libgl-dev libpulse-dev)
 # What the program needs to run: a sound server to talk to, fonts to draw with.
 RUN_PACKAGES=(libqt6widgets6 libpulse0 fonts-dejavu-core)
-# What the test suite needs besides: a private sound server, an X server for screenshots.
-TEST_PACKAGES=(pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick xdotool)
+# What the test suite needs besides: a private sound server, an X server for
+# screenshots, the validators of the menu entry and the software-centre description.
+TEST_PACKAGES=(pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick xdotool
+    desktop-file-utils appstream)

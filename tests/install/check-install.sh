@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Installs a built Veltrane into a scratch folder and checks it the way a
+# desktop sees it: the menu entry, the software-centre description and the
+# icons. Then builds the Debian package, unpacks it into a scratch root and
+# checks that it holds the same files and names the libraries it needs.
+# Usage: tests/install/check-install.sh <build folder>
+set -euo pipefail
+build=$(realpath "$1")
+scratch=$(mktemp -d /tmp/veltrane-install.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+desktop=share/applications/org.example.veltrane.desktop
+metainfo=share/metainfo/org.example.veltrane.metainfo.xml
+declare -A iconSizes=(
+    [share/icons/hicolor/16x16/apps/veltrane.png]=16x16
+    [share/icons/hicolor/32x32/apps/veltrane.png]=32x32
+    [share/icons/hicolor/48x48/apps/veltrane.png]=48x48
+)
+installed=(bin/veltrane "$desktop" "$metainfo" "${!iconSizes[@]}"
+    share/icons/hicolor/scalable/apps/veltrane.svg share/doc/veltrane/copyright)
+
+echo "== install into a scratch folder =="
+DESTDIR="$scratch/install" cmake --install "$build" --prefix /usr >/dev/null
+usr="$scratch/install/usr"
+for path in "${installed[@]}"; do
+    [ -f "$usr/$path" ] || fail "the install lacks $path"
+done
+[ -x "$usr/bin/veltrane" ] || fail "bin/veltrane is not executable"
+for path in "${!iconSizes[@]}"; do
+    size=$(identify -format '%wx%h' "$usr/$path" 2>/dev/null || echo unreadable)
+    [ "$size" = "${iconSizes[$path]}" ] || fail "$path is $size, not ${iconSizes[$path]}"
+done
+
+# Both validators pass hints and warnings as failures too.
+report=$(desktop-file-validate "$usr/$desktop" 2>&1) || fail "desktop-file-validate: $report"
+[ -z "$report" ] || fail "desktop-file-validate: $report"
+appstreamcli validate --no-net --pedantic "$usr/$metainfo" >"$scratch/appstream.log" 2>&1 ||
+    fail "appstreamcli: $(cat "$scratch/appstream.log")"
+# The menu starts the installed program and shows the installed icon.
+grep -qx 'Exec=veltrane' "$usr/$desktop" || fail "the menu entry does not start veltrane"
+grep -qx 'Icon=veltrane' "$usr/$desktop" || fail "the menu entry does not show the veltrane icon"
+grep -q '<launchable type="desktop-id">org.example.veltrane.desktop</launchable>' "$usr/$metainfo" ||
+    fail "the description does not name the menu entry"
+
+echo "== the Debian package =="
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log" >&2; exit 1; }
+debs=("$scratch"/package/*.deb)
+deb=${debs[0]}
+[ "$(dpkg-deb -f "$deb" Package)" = veltrane ] || fail "the package is not named veltrane"
+[ "$(dpkg-deb -f "$deb" Section)" = sound ] || fail "the package is not in section sound"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libpulse0 libc6; do
+    [[ ",$depends," =~ [,\ ]$library[\ ,] ]] || fail "Depends lacks $library: $depends"
+done
+[[ "$(dpkg-deb -f "$deb" Recommends)" == *pulseaudio* ]] || fail "the package does not recommend a sound server"
+
+dpkg-deb -x "$deb" "$scratch/root"
+# The package strips the program, so only the lists of files must agree.
+diff <(cd "$scratch/install" && find . | sort) <(cd "$scratch/root" && find . | sort) \
+    >"$scratch/diff.log" || fail "the package holds other files than the install: $(cat "$scratch/diff.log")"
+missing=$(ldd "$scratch/root/usr/bin/veltrane" | grep 'not found' || true)
+[ -z "$missing" ] || fail "the packaged program misses libraries: $missing"
+
+if [ "$failures" -ne 0 ]; then
+    echo "The install checks failed." >&2
+    exit 1
+fi
+echo "The install and the package are complete."
