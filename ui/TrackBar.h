@@ -15,6 +15,18 @@ public:
     // Clamps to the range; emits changed() only when the position moves.
     void setPosition(int position);
 
+    bool event(QEvent* event) override;
+
 signals:
     void changed();
+
+private:
+    void reportActions();
+    void noteOperationStart(const QEvent& event, int actionsBefore);
+    bool endsOperation(const QEvent& event);
+
+    // Scroll actions the user triggered whose changed() is still due.
+    int unreportedActions_ = 0;
+    bool mouseOperation_ = false;
+    bool keyOperation_ = false;
 };

@@ -1,0 +1,393 @@
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include "ui/StringGrid.h"
+#include "ui/TrackBar.h"
+#include "ui/UpDown.h"
+
+namespace {
+
+// A track bar that can say where its thumb is drawn, so that the tests press
+// exactly where a user would, and that records the position every changed()
+// shows to its handler.
+class ProbeTrackBar : public TTrackBar {
+public:
+    ProbeTrackBar() {
+        setRange(0, 100);
+        resize(300, 30);
+        connect(this, &TTrackBar::changed, this, [this] { seen << position(); });
+    }
+
+    QPoint thumbCentre() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this)
+            .center();
+    }
+
+    QPoint thumbCentreAt(int value) {
+        const QSignalBlocker quiet(this);
+        const int kept = this->value();
+        setValue(value);
+        const QPoint centre = thumbCentre();
+        setValue(kept);
+        return centre;
+    }
+
+    QList<int> seen;
+};
+
+enum class UserOperation {
+    ThumbClick,
+    TrackClickRight,
+    TrackClickLeft,
+    KeyRight,
+    KeyLeft,
+    KeyPageUp,
+    KeyHome,
+    Drag,
+    DragAndBack,
+    WheelUp,
+    WheelDown
+};
+
+void sendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// Presses the thumb, moves it through the thumb places of `values` and lets go.
+void drag(ProbeTrackBar& bar, const QList<int>& values) {
+    sendMouse(bar, QEvent::MouseButtonPress, bar.thumbCentre(), Qt::LeftButton);
+    QPoint at = bar.thumbCentre();
+    for (int value : values) {
+        at = bar.thumbCentreAt(value);
+        sendMouse(bar, QEvent::MouseMove, at, Qt::LeftButton);
+    }
+    sendMouse(bar, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+void wheel(QWidget& widget, int angle) {
+    const QPoint at = widget.rect().center();
+    QWheelEvent event(at, widget.mapToGlobal(at), {}, QPoint(0, angle), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void perform(ProbeTrackBar& bar, UserOperation operation) {
+    const QPoint thumb = bar.thumbCentre();
+    switch (operation) {
+        case UserOperation::ThumbClick:
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, thumb);
+            break;
+        case UserOperation::TrackClickRight:
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, thumb + QPoint(40, 0));
+            break;
+        case UserOperation::TrackClickLeft:
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, thumb - QPoint(40, 0));
+            break;
+        case UserOperation::KeyRight:
+            QTest::keyClick(&bar, Qt::Key_Right);
+            break;
+        case UserOperation::KeyLeft:
+            QTest::keyClick(&bar, Qt::Key_Left);
+            break;
+        case UserOperation::KeyPageUp:
+            QTest::keyClick(&bar, Qt::Key_PageUp);
+            break;
+        case UserOperation::KeyHome:
+            QTest::keyClick(&bar, Qt::Key_Home);
+            break;
+        case UserOperation::Drag:
+            drag(bar, {60, 70});
+            break;
+        case UserOperation::DragAndBack:
+            drag(bar, {60, 50});
+            break;
+        case UserOperation::WheelUp:
+            wheel(bar, 120);
+            break;
+        case UserOperation::WheelDown:
+            wheel(bar, -120);
+            break;
+    }
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(UserOperation)
+
+class TestWidgets : public QObject {
+    Q_OBJECT
+private slots:
+    void trackBarSetByProgram_data();
+    void trackBarSetByProgram();
+    void trackBarOperatedByUser_data();
+    void trackBarOperatedByUser();
+    void trackBarProgramMoveDuringHandler();
+
+    void upDownClick_data();
+    void upDownClick();
+    void upDownSetByProgram_data();
+    void upDownSetByProgram();
+
+    void gridCellsMapToHeadingsAndItems_data();
+    void gridCellsMapToHeadingsAndItems();
+    void gridHeadingsStartEmpty();
+    void gridRowsThatReappearAreEmpty();
+    void gridLayout();
+    void gridCellsCannotBeEdited();
+};
+
+// The program's own moves: only a real change reaches the handler.
+void TestWidgets::trackBarSetByProgram_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<QList<int>>("seen");
+    QTest::newRow("new position") << 10 << 20 << QList<int>{20};
+    QTest::newRow("same position") << 10 << 10 << QList<int>{};
+    QTest::newRow("above the range") << 10 << 500 << QList<int>{100};
+    QTest::newRow("above the range, already at the end") << 100 << 500 << QList<int>{};
+    QTest::newRow("below the range") << 10 << -5 << QList<int>{0};
+    QTest::newRow("below the range, already at the start") << 0 << -5 << QList<int>{};
+}
+
+void TestWidgets::trackBarSetByProgram() {
+    QFETCH(int, start);
+    QFETCH(int, requested);
+    QFETCH(QList<int>, seen);
+    ProbeTrackBar bar;
+    bar.setPosition(start);
+    bar.seen.clear();
+
+    bar.setPosition(requested);
+
+    QCOMPARE(bar.seen, seen);
+    QCOMPARE(bar.position(), std::clamp(requested, 0, 100));
+}
+
+// The user's operations: one report per scroll action, with the new position,
+// and one more when the operation ends, also when nothing moved.
+void TestWidgets::trackBarOperatedByUser_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<UserOperation>("operation");
+    QTest::addColumn<QList<int>>("seen");
+    QTest::newRow("click on the thumb") << 50 << UserOperation::ThumbClick << QList<int>{50};
+    QTest::newRow("click on the track, right of the thumb")
+        << 50 << UserOperation::TrackClickRight << QList<int>{52, 52};
+    QTest::newRow("click on the track, left of the thumb")
+        << 50 << UserOperation::TrackClickLeft << QList<int>{48, 48};
+    QTest::newRow("arrow key") << 10 << UserOperation::KeyLeft << QList<int>{9, 9};
+    QTest::newRow("arrow key at the end of the range")
+        << 100 << UserOperation::KeyRight << QList<int>{100, 100};
+    QTest::newRow("page key") << 10 << UserOperation::KeyPageUp << QList<int>{12, 12};
+    QTest::newRow("page key at the end of the range")
+        << 99 << UserOperation::KeyPageUp << QList<int>{100, 100};
+    QTest::newRow("home key at the start") << 0 << UserOperation::KeyHome << QList<int>{0, 0};
+    QTest::newRow("drag") << 50 << UserOperation::Drag << QList<int>{60, 70, 70};
+    QTest::newRow("drag back to the start")
+        << 50 << UserOperation::DragAndBack << QList<int>{60, 50, 50};
+    QTest::newRow("wheel") << 50 << UserOperation::WheelUp << QList<int>{52};
+    QTest::newRow("wheel at the end of the range")
+        << 0 << UserOperation::WheelDown << QList<int>{0};
+}
+
+void TestWidgets::trackBarOperatedByUser() {
+    QFETCH(int, start);
+    QFETCH(UserOperation, operation);
+    QFETCH(QList<int>, seen);
+    ProbeTrackBar bar;
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    bar.setPosition(start);
+    bar.seen.clear();
+
+    perform(bar, operation);
+
+    QCOMPARE(bar.seen, seen);
+    QCOMPARE(bar.position(), seen.last());
+}
+
+// A handler that moves its own track bar, as a lock between two channels can,
+// must not have its move reported as a second user action.
+void TestWidgets::trackBarProgramMoveDuringHandler() {
+    ProbeTrackBar bar;
+    bar.setPosition(10);
+    bar.seen.clear();
+    connect(&bar, &TTrackBar::changed, &bar, [&bar] { bar.setPosition(30); });
+
+    QTest::keyClick(&bar, Qt::Key_Right);
+
+    // The key's action (11), the handler's move to 30, the key's end at 30.
+    QCOMPARE(bar.seen, (QList<int>{11, 30, 30}));
+    QCOMPARE(bar.position(), 30);
+}
+
+namespace {
+
+void clickArrow(TUpDown& upDown, bool up) {
+    const QPoint at(upDown.width() / 2, up ? upDown.height() / 4 : upDown.height() * 3 / 4);
+    QWidget* arrow = upDown.childAt(at);
+    QVERIFY(arrow != nullptr);
+    QTest::mouseClick(arrow, Qt::LeftButton, {}, arrow->mapFrom(&upDown, at));
+}
+
+}  // namespace
+
+void TestWidgets::upDownClick_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("up") << 50 << true << 51 << 1;
+    QTest::newRow("down") << 50 << false << 49 << 1;
+    QTest::newRow("up at the end of the range") << 100 << true << 100 << 0;
+    QTest::newRow("down at the start of the range") << 0 << false << 0 << 0;
+}
+
+void TestWidgets::upDownClick() {
+    QFETCH(int, start);
+    QFETCH(bool, up);
+    QFETCH(int, position);
+    QFETCH(int, clicks);
+    TUpDown upDown;
+    upDown.setRange(0, 100);
+    upDown.setPosition(start);
+    upDown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&upDown));
+    QSignalSpy clicked(&upDown, &TUpDown::clicked);
+
+    clickArrow(upDown, up);
+
+    QCOMPARE(upDown.position(), position);
+    QCOMPARE(clicked.count(), clicks);
+}
+
+void TestWidgets::upDownSetByProgram_data() {
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<int>("position");
+    QTest::newRow("inside the range") << 440 << 440;
+    QTest::newRow("above the range") << 25000 << 20000;
+    QTest::newRow("below the range") << 0 << 1;
+}
+
+void TestWidgets::upDownSetByProgram() {
+    QFETCH(int, requested);
+    QFETCH(int, position);
+    TUpDown upDown;
+    upDown.setRange(1, 20000);
+    QSignalSpy clicked(&upDown, &TUpDown::clicked);
+
+    upDown.setPosition(requested);
+
+    QCOMPARE(upDown.position(), position);
+    QCOMPARE(clicked.count(), 0);
+}
+
+namespace {
+
+// What the grid shows at (column, row): a heading or the text of a cell.
+QString shownAt(const TStringGrid& grid, int column, int row) {
+    const QAbstractItemModel& model = *grid.model();
+    if (row == 0) return model.headerData(column - 1, Qt::Horizontal).toString();
+    if (column == 0) return model.headerData(row - 1, Qt::Vertical).toString();
+    return model.data(model.index(row - 1, column - 1)).toString();
+}
+
+}  // namespace
+
+void TestWidgets::gridCellsMapToHeadingsAndItems_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::newRow("column heading") << 3 << 0;
+    QTest::newRow("last column heading") << 4 << 0;
+    QTest::newRow("row number") << 0 << 5;
+    QTest::newRow("first data cell") << 1 << 1;
+    QTest::newRow("last data cell") << 4 << 7;
+}
+
+void TestWidgets::gridCellsMapToHeadingsAndItems() {
+    QFETCH(int, column);
+    QFETCH(int, row);
+    TStringGrid grid;
+
+    grid.setCell(column, row, "text");
+
+    QCOMPARE(grid.cell(column, row), QString("text"));
+    QCOMPARE(shownAt(grid, column, row), QString("text"));
+    // Its neighbours stay empty, so the cell landed in no other place.
+    for (int c = 0; c < grid.gridColumnCount(); ++c) {
+        for (int r = 0; r < grid.gridRowCount(); ++r) {
+            if ((c != column || r != row) && (c != 0 || r != 0))
+                QVERIFY2(shownAt(grid, c, r).isEmpty(),
+                         qPrintable(QString("%1, %2").arg(c).arg(r)));
+        }
+    }
+}
+
+void TestWidgets::gridHeadingsStartEmpty() {
+    TStringGrid grid;
+    grid.setGridRowCount(12);
+    QCOMPARE(grid.gridColumnCount(), 5);
+    for (int column = 1; column < 5; ++column) QCOMPARE(shownAt(grid, column, 0), QString());
+    for (int row = 1; row < 12; ++row) QCOMPARE(shownAt(grid, 0, row), QString());
+}
+
+// Rows cut off by a smaller row count come back without their old texts.
+void TestWidgets::gridRowsThatReappearAreEmpty() {
+    TStringGrid grid;
+    QCOMPARE(grid.gridRowCount(), 8);
+    grid.setGridRowCount(10);
+    grid.setCell(0, 9, "9");
+    grid.setCell(2, 9, "1000");
+    QCOMPARE(grid.gridRowCount(), 10);
+
+    grid.setGridRowCount(8);
+    QCOMPARE(grid.gridRowCount(), 8);
+    QCOMPARE(grid.cell(2, 9), QString());
+    grid.setGridRowCount(10);
+
+    QCOMPARE(grid.cell(0, 9), QString());
+    QCOMPARE(grid.cell(2, 9), QString());
+    QCOMPARE(shownAt(grid, 0, 9), QString());
+}
+
+void TestWidgets::gridLayout() {
+    TStringGrid grid;
+    grid.setGeometry(440, 8, 345, 137);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    QCOMPARE(grid.verticalHeader()->width(), 64);
+    QCOMPARE(grid.horizontalHeader()->height(), 21);
+    for (int column = 0; column < grid.columnCount(); ++column)
+        QCOMPARE(grid.columnWidth(column), 64);
+    for (int row = 0; row < grid.rowCount(); ++row) QCOMPARE(grid.rowHeight(row), 21);
+    QCOMPARE(grid.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    QCOMPARE(grid.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    // Eight rows of 21 pixels do not fit into 137.
+    QVERIFY(grid.verticalScrollBar()->isVisible());
+}
+
+void TestWidgets::gridCellsCannotBeEdited() {
+    TStringGrid grid;
+    grid.setCell(1, 1, "1000");
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const QRect cellRect = grid.visualItemRect(grid.item(0, 0));
+
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cellRect.center());
+    QTest::keyClick(grid.viewport(), Qt::Key_F2);
+    QTest::keyClicks(grid.viewport(), "5");
+
+    QVERIFY(grid.viewport()->findChildren<QLineEdit*>().isEmpty());
+    QCOMPARE(grid.cell(1, 1), QString("1000"));
+}
+
+QTEST_MAIN(TestWidgets)
+#include "tst_widgets.moc"

@@ -1,0 +1,96 @@
+#include "ui/StringGrid.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <algorithm>
+
+namespace {
+
+constexpr int cellWidth = 64;
+constexpr int cellHeight = 21;
+constexpr int initialColumns = 5;
+constexpr int initialRows = 8;
+
+// A fixed heading: the size of a cell, neither clickable nor resizable nor movable.
+void fixHeader(QHeaderView& header) {
+    header.setSectionResizeMode(QHeaderView::Fixed);
+    header.setSectionsClickable(false);
+    header.setSectionsMovable(false);
+    header.setHighlightSections(false);
+    header.setMinimumSectionSize(1);
+}
+
+}  // namespace
+
+TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent), corner_(new QLabel(this)) {
+    // A heading without an item would show its number; the grid's headings
+    // are empty until the program writes them, whichever way rows arrive.
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                blankNewHeadings(Qt::Vertical, first, last);
+            });
+    connect(model(), &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                blankNewHeadings(Qt::Horizontal, first, last);
+            });
+
+    fixHeader(*horizontalHeader());
+    fixHeader(*verticalHeader());
+    horizontalHeader()->setDefaultSectionSize(cellWidth);
+    horizontalHeader()->setFixedHeight(cellHeight);
+    verticalHeader()->setDefaultSectionSize(cellHeight);
+    verticalHeader()->setFixedWidth(cellWidth);
+    setCornerButtonEnabled(false);
+    corner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    corner_->setAlignment(Qt::AlignCenter);
+
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setColumnCount(initialColumns - 1);
+    setGridRowCount(initialRows);
+}
+
+void TStringGrid::blankNewHeadings(Qt::Orientation orientation, int first, int last) {
+    for (int section = first; section <= last; ++section) {
+        if (orientation == Qt::Vertical)
+            setVerticalHeaderItem(section, new QTableWidgetItem());
+        else
+            setHorizontalHeaderItem(section, new QTableWidgetItem());
+    }
+}
+
+// The item behind a cell other than the corner: a heading item, which exists
+// for every row and column, or a table item, which exists once it was written.
+QTableWidgetItem* TStringGrid::cellItem(int column, int row) const {
+    if (row == 0) return horizontalHeaderItem(column - 1);
+    if (column == 0) return verticalHeaderItem(row - 1);
+    return item(row - 1, column - 1);
+}
+
+QString TStringGrid::cell(int column, int row) const {
+    if (column == 0 && row == 0) return corner_->text();
+    const QTableWidgetItem* found = cellItem(column, row);
+    return found != nullptr ? found->text() : QString();
+}
+
+void TStringGrid::setCell(int column, int row, const QString& text) {
+    if (column == 0 && row == 0) {
+        corner_->setText(text);
+    } else if (QTableWidgetItem* found = cellItem(column, row); found != nullptr) {
+        found->setText(text);
+    } else if (row > 0 && column > 0 && row < gridRowCount() && column < gridColumnCount()) {
+        setItem(row - 1, column - 1, new QTableWidgetItem(text));
+    }
+}
+
+void TStringGrid::setGridRowCount(int rows) { setRowCount(std::max(rows, 1) - 1); }
+
+// The corner heading lies where the two headers meet; the table places the
+// headers here, so the corner follows them.
+void TStringGrid::updateGeometries() {
+    QTableWidget::updateGeometries();
+    corner_->setGeometry(verticalHeader()->x(), horizontalHeader()->y(), verticalHeader()->width(),
+                         horizontalHeader()->height());
+    corner_->raise();
+}

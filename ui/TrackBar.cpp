@@ -1,0 +1,72 @@
+#include "ui/TrackBar.h"
+
+#include <QKeyEvent>
+#include <algorithm>
+#include <utility>
+
+TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+    setSingleStep(1);
+    setPageStep(2);
+    setTickPosition(QSlider::TicksBelow);
+    // actionTriggered comes before the slider applies the action's value, so
+    // it is only noted here; event() reports it once the value is in place.
+    connect(this, &QAbstractSlider::actionTriggered, this, [this] { ++unreportedActions_; });
+}
+
+void TTrackBar::setPosition(int position) {
+    const int clamped = std::clamp(position, minimum(), maximum());
+    if (clamped == value()) return;
+    setValue(clamped);
+    emit changed();
+}
+
+// Every user action reaches the slider as an event (mouse, key, wheel, or the
+// timer that repeats a page step while the button is held), so reporting
+// after each event sees every action with its final value.
+bool TTrackBar::event(QEvent* event) {
+    const int actionsBefore = unreportedActions_;
+    const bool handled = QSlider::event(event);
+    noteOperationStart(*event, actionsBefore);
+    const bool ended = endsOperation(*event);
+    reportActions();
+    if (ended) emit changed();
+    return handled;
+}
+
+// A handler may open a modal box and so re-enter event(); counting down one
+// by one keeps every action reported exactly once.
+void TTrackBar::reportActions() {
+    while (unreportedActions_ > 0) {
+        --unreportedActions_;
+        emit changed();
+    }
+}
+
+void TTrackBar::noteOperationStart(const QEvent& event, int actionsBefore) {
+    switch (event.type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // The slider accepts exactly the presses it acts on: the thumb or the track.
+            mouseOperation_ = event.isAccepted();
+            break;
+        case QEvent::KeyPress:
+            // Keys the slider does not act on (Tab, letters) start no operation.
+            keyOperation_ = unreportedActions_ > actionsBefore;
+            break;
+        default:
+            break;
+    }
+}
+
+bool TTrackBar::endsOperation(const QEvent& event) {
+    switch (event.type()) {
+        case QEvent::MouseButtonRelease:
+            return std::exchange(mouseOperation_, false);
+        case QEvent::KeyRelease:
+            // A held key repeats its press; only letting go ends the operation.
+            if (static_cast<const QKeyEvent&>(event).isAutoRepeat()) return false;
+            return std::exchange(keyOperation_, false);
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,77 @@
+#include "ui/WaveformView.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/ToneBuffer.h"
+#include "ui/PaintImage.h"
+
+int PlotPointCount = 0;
+
+void SetUpWaveformView(TPaintImage& surface) {
+    // The clip rectangle's right edge lies just past the surface's last
+    // column, so the curves run one point beyond the surface.
+    const QRect clip = surface.clipRect();
+    PlotPointCount = clip.left() + clip.width() + 1;
+}
+
+namespace {
+
+void plot(QImage& image, int x, int y, QRgb colour) {
+    if (image.rect().contains(x, y)) image.setPixel(x, y, colour);
+}
+
+// A 1-pixel line from `from` up to, but not including, `to`, so that a
+// polyline sets each joint once, by the segment that starts there.
+void drawSegment(QImage& image, QPoint from, QPoint to, QRgb colour) {
+    const int dx = std::abs(to.x() - from.x());
+    const int dy = -std::abs(to.y() - from.y());
+    const int stepX = from.x() < to.x() ? 1 : -1;
+    const int stepY = from.y() < to.y() ? 1 : -1;
+    int error = dx + dy;
+    QPoint at = from;
+    while (at != to) {
+        plot(image, at.x(), at.y(), colour);
+        const int doubled = 2 * error;
+        if (doubled >= dy) {
+            error += dy;
+            at.rx() += stepX;
+        }
+        if (doubled <= dx) {
+            error += dx;
+            at.ry() += stepY;
+        }
+    }
+}
+
+// One channel's first frames as a polyline, one point per frame, the
+// halved byte as the height.
+void drawChannel(QImage& image, const std::uint8_t* buffer, std::size_t channelOffset,
+                 QRgb colour) {
+    // A surface wider than the buffer has frames can show only the frames there are.
+    const int pointCount = std::min(PlotPointCount, static_cast<int>(ToneFrameCount));
+    const auto pointAt = [&](int frame) {
+        return QPoint(
+            frame, ReadToneByte(buffer, 2 * static_cast<std::size_t>(frame) + channelOffset) / 2);
+    };
+    QPoint pen = pointAt(0);
+    for (int frame = 0; frame < pointCount; ++frame) {
+        const QPoint next = pointAt(frame);
+        drawSegment(image, pen, next, colour);
+        pen = next;
+    }
+}
+
+}  // namespace
+
+void DrawWaveform(TPaintImage& surface) {
+    QImage& image = surface.canvas();
+    image.fill(Qt::white);
+    if (const std::uint8_t* buffer = ToneBuffer; buffer != nullptr && !image.isNull()) {
+        // The right channel comes second and covers the left one where they meet.
+        drawChannel(image, buffer, 0, qRgb(255, 0, 0));
+        drawChannel(image, buffer, 1, qRgb(0, 0, 255));
+    }
+    surface.update();
+}
