@@ -38,8 +38,9 @@ constexpr pa_usec_t targetLatency = 20 * PA_USEC_PER_MSEC;
 std::vector<std::unique_ptr<WaveOutDevice>> openDevices;
 
 WaveOutDevice* liveDevice(HWAVEOUT handle) {
-    const auto found = std::find_if(openDevices.begin(), openDevices.end(),
-                                    [handle](const auto& device) { return device.get() == handle; });
+    const auto found =
+        std::find_if(openDevices.begin(), openDevices.end(),
+                     [handle](const auto& device) { return device.get() == handle; });
     return found == openDevices.end() ? nullptr : found->get();
 }
 
@@ -68,8 +69,8 @@ void streamStateChanged(pa_stream*, void* mainloop) { wakeWaiter(mainloop); }
 class CallDeadline {
 public:
     explicit CallDeadline(const WaveOutDevice& device) : mainloop_(device.mainloop) {
-        timer_ = pa_context_rttime_new(device.context, pa_rtclock_now() + callTimeout, expired,
-                                       this);
+        timer_ =
+            pa_context_rttime_new(device.context, pa_rtclock_now() + callTimeout, expired, this);
         passed_ = timer_ == nullptr;
     }
     ~CallDeadline() {
@@ -261,15 +262,15 @@ MMRESULT connectStream(WaveOutDevice& device, const pa_sample_spec& spec) {
     attributes.minreq = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     // A null sink name lets PULSE_SINK or the server's default choose the sink.
-    if (pa_stream_connect_playback(device.stream, nullptr, &attributes,
-                                   static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
-                                                                  PA_STREAM_START_CORKED),
-                                   nullptr, nullptr) < 0) {
+    if (pa_stream_connect_playback(
+            device.stream, nullptr, &attributes,
+            static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED),
+            nullptr, nullptr) < 0) {
         return MMSYSERR_ERROR;
     }
     if (!deadline.waitFor([&] { return streamSettled(device.stream); })) return MMSYSERR_ERROR;
     return pa_stream_get_state(device.stream) == PA_STREAM_READY ? MMSYSERR_NOERROR
-                                                                  : MMSYSERR_ERROR;
+                                                                 : MMSYSERR_ERROR;
 }
 
 // Sends nothing that needs an answer, so it returns at once even when the

@@ -79,16 +79,14 @@ void TestWaveDevice::reportsEachOutcome_data() {
     QTest::newRow("allocation fails, then its close")
         << open << CallFailures{{Close, WAVERR_STILLPLAYING}} << true << "Can't allocate memory."
         << WAVERR_STILLPLAYING << false;
-    QTest::newRow("prepare fails")
-        << open << CallFailures{{PrepareHeader, MMSYSERR_NOMEM}} << false
-        << "Device prepare error." << 0u << false;
+    QTest::newRow("prepare fails") << open << CallFailures{{PrepareHeader, MMSYSERR_NOMEM}} << false
+                                   << "Device prepare error." << 0u << false;
     QTest::newRow("prepare fails, then its reset")
         << open << CallFailures{{PrepareHeader, MMSYSERR_NOMEM}, {Reset, MMSYSERR_ERROR}} << false
         << "Device prepare error." << MMSYSERR_ERROR << false;
     QTest::newRow("prepare fails, then its close")
-        << open
-        << CallFailures{{PrepareHeader, MMSYSERR_NOMEM}, {Close, WAVERR_STILLPLAYING}} << false
-        << "Device prepare error." << WAVERR_STILLPLAYING << false;
+        << open << CallFailures{{PrepareHeader, MMSYSERR_NOMEM}, {Close, WAVERR_STILLPLAYING}}
+        << false << "Device prepare error." << WAVERR_STILLPLAYING << false;
 
     const auto start = Operation::Start;
     QTest::newRow("start") << start << CallFailures{} << false << "0" << 0u << true;

@@ -1,0 +1,40 @@
+// Records what the test sink plays, from its monitor source, as U8 stereo at
+// 44100 Hz, on a thread of its own, noting when each piece arrived.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+struct pa_simple;
+
+class MonitorRecorder {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    MonitorRecorder() = default;
+    ~MonitorRecorder();
+    MonitorRecorder(const MonitorRecorder&) = delete;
+    MonitorRecorder& operator=(const MonitorRecorder&) = delete;
+
+    // Connects to the monitor and begins once its bytes arrive as they are
+    // played, which can take a few seconds; false with a reason on failure.
+    bool start(std::string& error);
+    // Ends the recording and returns what was recorded.
+    std::vector<std::uint8_t> stop();
+    // When the recording's byte at index had reached us; valid after stop.
+    Clock::time_point arrivalOf(std::size_t index) const;
+
+private:
+    bool catchUp(std::string& error);
+    void record(const std::stop_token& stopping);
+
+    pa_simple* connection_ = nullptr;
+    std::jthread thread_;
+    std::vector<std::uint8_t> bytes_;
+    std::vector<std::pair<std::size_t, Clock::time_point>> arrivals_;  // end of each piece
+};
