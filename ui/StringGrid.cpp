@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <algorithm>
 
 namespace {
 
@@ -23,15 +22,13 @@ void fixHeader(QHeaderView& header) {
 }  // namespace
 
 TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent), corner_(new QLabel(this)) {
-    // A heading without an item would show its number; the grid's headings
-    // are empty until the program writes them, whichever way rows arrive.
     connect(model(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) {
-                blankNewHeadings(Qt::Vertical, first, last);
+                prepareNewSections(Qt::Vertical, first, last);
             });
     connect(model(), &QAbstractItemModel::columnsInserted, this,
             [this](const QModelIndex&, int first, int last) {
-                blankNewHeadings(Qt::Horizontal, first, last);
+                prepareNewSections(Qt::Horizontal, first, last);
             });
 
     fixHeader(*horizontalHeader());
@@ -47,25 +44,29 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent), corner_(new QL
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setColumnCount(initialColumns - 1);
-    setGridRowCount(initialRows);
+    setColumnCount(initialColumns);
+    setRowCount(initialRows);
 }
 
-void TStringGrid::blankNewHeadings(Qt::Orientation orientation, int first, int last) {
+// Row 0 and column 0 stay hidden: the headers show them. A heading without
+// an item would show its number, so every new one starts as an empty text.
+void TStringGrid::prepareNewSections(Qt::Orientation orientation, int first, int last) {
     for (int section = first; section <= last; ++section) {
         if (orientation == Qt::Vertical)
             setVerticalHeaderItem(section, new QTableWidgetItem());
         else
             setHorizontalHeaderItem(section, new QTableWidgetItem());
     }
+    if (first == 0 && orientation == Qt::Vertical) setRowHidden(0, true);
+    if (first == 0 && orientation == Qt::Horizontal) setColumnHidden(0, true);
 }
 
 // The item behind a cell other than the corner: a heading item, which exists
 // for every row and column, or a table item, which exists once it was written.
 QTableWidgetItem* TStringGrid::cellItem(int column, int row) const {
-    if (row == 0) return horizontalHeaderItem(column - 1);
-    if (column == 0) return verticalHeaderItem(row - 1);
-    return item(row - 1, column - 1);
+    if (row == 0) return horizontalHeaderItem(column);
+    if (column == 0) return verticalHeaderItem(row);
+    return item(row, column);
 }
 
 QString TStringGrid::cell(int column, int row) const {
@@ -79,12 +80,10 @@ void TStringGrid::setCell(int column, int row, const QString& text) {
         corner_->setText(text);
     } else if (QTableWidgetItem* found = cellItem(column, row); found != nullptr) {
         found->setText(text);
-    } else if (row > 0 && column > 0 && row < gridRowCount() && column < gridColumnCount()) {
-        setItem(row - 1, column - 1, new QTableWidgetItem(text));
+    } else if (row > 0 && column > 0 && row < rowCount() && column < columnCount()) {
+        setItem(row, column, new QTableWidgetItem(text));
     }
 }
-
-void TStringGrid::setGridRowCount(int rows) { setRowCount(std::max(rows, 1) - 1); }
 
 // The corner heading lies where the two headers meet; the table places the
 // headers here, so the corner follows them.

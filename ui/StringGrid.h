@@ -1,8 +1,8 @@
 // A grid of text cells addressed as (column, row), whose first row and first
 // column are fixed headings; the user can select cells but not edit them.
-// Row 0 is the horizontal header, column 0 the vertical one and (0, 0) the
-// corner, so the table underneath holds one row and one column fewer than
-// the grid; use the grid's own counts, which include the headings.
+// Row and column counts are the grid's, headings included: the table keeps
+// its row 0 and column 0 hidden and shows them as its headers instead, with
+// (0, 0) as the corner.
 #pragma once
 
 #include <QTableWidget>
@@ -17,17 +17,12 @@ public:
     QString cell(int column, int row) const;
     void setCell(int column, int row, const QString& text);
 
-    // Rows and columns counted with the heading row and column.
-    int gridRowCount() const { return rowCount() + 1; }
-    void setGridRowCount(int rows);
-    int gridColumnCount() const { return columnCount() + 1; }
-
 protected:
     void updateGeometries() override;
 
 private:
     QTableWidgetItem* cellItem(int column, int row) const;
-    void blankNewHeadings(Qt::Orientation orientation, int first, int last);
+    void prepareNewSections(Qt::Orientation orientation, int first, int last);
 
     QLabel* corner_;
 };

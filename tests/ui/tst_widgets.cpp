@@ -294,9 +294,9 @@ namespace {
 // What the grid shows at (column, row): a heading or the text of a cell.
 QString shownAt(const TStringGrid& grid, int column, int row) {
     const QAbstractItemModel& model = *grid.model();
-    if (row == 0) return model.headerData(column - 1, Qt::Horizontal).toString();
-    if (column == 0) return model.headerData(row - 1, Qt::Vertical).toString();
-    return model.data(model.index(row - 1, column - 1)).toString();
+    if (row == 0) return model.headerData(column, Qt::Horizontal).toString();
+    if (column == 0) return model.headerData(row, Qt::Vertical).toString();
+    return model.data(model.index(row, column)).toString();
 }
 
 }  // namespace
@@ -321,8 +321,8 @@ void TestWidgets::gridCellsMapToHeadingsAndItems() {
     QCOMPARE(grid.cell(column, row), QString("text"));
     QCOMPARE(shownAt(grid, column, row), QString("text"));
     // Its neighbours stay empty, so the cell landed in no other place.
-    for (int c = 0; c < grid.gridColumnCount(); ++c) {
-        for (int r = 0; r < grid.gridRowCount(); ++r) {
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        for (int r = 0; r < grid.rowCount(); ++r) {
             if ((c != column || r != row) && (c != 0 || r != 0))
                 QVERIFY2(shownAt(grid, c, r).isEmpty(),
                          qPrintable(QString("%1, %2").arg(c).arg(r)));
@@ -332,8 +332,8 @@ void TestWidgets::gridCellsMapToHeadingsAndItems() {
 
 void TestWidgets::gridHeadingsStartEmpty() {
     TStringGrid grid;
-    grid.setGridRowCount(12);
-    QCOMPARE(grid.gridColumnCount(), 5);
+    grid.setRowCount(12);
+    QCOMPARE(grid.columnCount(), 5);
     for (int column = 1; column < 5; ++column) QCOMPARE(shownAt(grid, column, 0), QString());
     for (int row = 1; row < 12; ++row) QCOMPARE(shownAt(grid, 0, row), QString());
 }
@@ -341,16 +341,16 @@ void TestWidgets::gridHeadingsStartEmpty() {
 // Rows cut off by a smaller row count come back without their old texts.
 void TestWidgets::gridRowsThatReappearAreEmpty() {
     TStringGrid grid;
-    QCOMPARE(grid.gridRowCount(), 8);
-    grid.setGridRowCount(10);
+    QCOMPARE(grid.rowCount(), 8);
+    grid.setRowCount(10);
     grid.setCell(0, 9, "9");
     grid.setCell(2, 9, "1000");
-    QCOMPARE(grid.gridRowCount(), 10);
+    QCOMPARE(grid.rowCount(), 10);
 
-    grid.setGridRowCount(8);
-    QCOMPARE(grid.gridRowCount(), 8);
+    grid.setRowCount(8);
+    QCOMPARE(grid.rowCount(), 8);
     QCOMPARE(grid.cell(2, 9), QString());
-    grid.setGridRowCount(10);
+    grid.setRowCount(10);
 
     QCOMPARE(grid.cell(0, 9), QString());
     QCOMPARE(grid.cell(2, 9), QString());
@@ -363,13 +363,15 @@ void TestWidgets::gridLayout() {
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
 
+    // The first cell under the headings is the grid's (1, 1).
+    QCOMPARE(grid.indexAt(QPoint(1, 1)), grid.model()->index(1, 1));
     QCOMPARE(grid.verticalHeader()->width(), 64);
     QCOMPARE(grid.horizontalHeader()->height(), 21);
-    for (int column = 0; column < grid.columnCount(); ++column)
+    for (int column = 1; column < grid.columnCount(); ++column)
         QCOMPARE(grid.columnWidth(column), 64);
-    for (int row = 0; row < grid.rowCount(); ++row) QCOMPARE(grid.rowHeight(row), 21);
-    QCOMPARE(grid.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
-    QCOMPARE(grid.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    for (int row = 1; row < grid.rowCount(); ++row) QCOMPARE(grid.rowHeight(row), 21);
+    QCOMPARE(grid.horizontalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
+    QCOMPARE(grid.verticalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
     // Eight rows of 21 pixels do not fit into 137.
     QVERIFY(grid.verticalScrollBar()->isVisible());
 }
@@ -379,7 +381,7 @@ void TestWidgets::gridCellsCannotBeEdited() {
     grid.setCell(1, 1, "1000");
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    const QRect cellRect = grid.visualItemRect(grid.item(0, 0));
+    const QRect cellRect = grid.visualItemRect(grid.item(1, 1));
 
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cellRect.center());
     QTest::keyClick(grid.viewport(), Qt::Key_F2);
