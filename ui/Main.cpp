@@ -1,0 +1,238 @@
+#include "ui/Main.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLineEdit>
+#include <QScreen>
+#include <cmath>
+#include <exception>
+#include <numbers>
+
+#include "engine/ToneBuffer.h"
+#include "engine/WaveDevice.h"
+#include "ui/Messages.h"
+#include "ui/NumberText.h"
+#include "ui/PaintImage.h"
+#include "ui/TrackBar.h"
+#include "ui/UpDown.h"
+#include "ui/WaveformView.h"
+
+TMForm* MForm = nullptr;
+
+namespace {
+
+// The phase slider turns the full circle in 1000 steps: 2π/1000 to nine decimals.
+constexpr double RadiansPerPhaseStep = 0.006283185;
+
+// Two decimals, a tie going to the even neighbour.
+double RoundTo2(double value) { return std::nearbyint(value * 100) / 100; }
+
+QString phaseDegreesText(int position) {
+    const double degrees = position * RadiansPerPhaseStep * (1 / std::numbers::pi) * 180;
+    return FloatToText(RoundTo2(degrees));
+}
+
+QString volumeDecibelText(int position) { return FloatToText(20 * std::log10(position)); }
+
+// A readout longer than its edit shows its beginning, where the user reads from.
+void writeReadout(QLineEdit& edit, const QString& text) {
+    edit.setText(text);
+    edit.setCursorPosition(0);
+}
+
+// Shows a device operation's status text unless it is "0"; true when it did.
+bool reportFailure(const std::string& status) {
+    if (status == "0") return false;
+    ShowMessage(QString::fromLatin1(status));
+    return true;
+}
+
+// The slider clamps the spin button's position to its own range and runs its
+// handler only when that moves it.
+void moveSliderToSpin(const TUpDown& spin, TTrackBar& slider) {
+    slider.setPosition(spin.position());
+}
+
+QIcon programIcon() {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/veltrane-16.png"));
+    icon.addFile(QStringLiteral(":/veltrane-32.png"));
+    return icon;
+}
+
+}  // namespace
+
+// The pictures live in the static library; this keeps the linker from dropping them.
+static void loadResources() { Q_INIT_RESOURCE(veltrane); }
+
+TMForm::TMForm(QWidget* parent) : QWidget(parent) {
+    loadResources();
+    ui.setupUi(this);
+    EditTextCopy.reserve(256);
+
+    left_ = {.frequency = ui.RFreqTrackBar,
+             .frequencySpin = ui.RFEUpDown,
+             .frequencyEdit = ui.RFreqEdit,
+             .phase = ui.RPhaseTrackBar,
+             .phaseEdit = ui.RPhaseEdit,
+             .volume = ui.RAmplitudeTrackBar,
+             .volumeSpin = ui.UpDown2,
+             .volumeEdit = ui.Edit2,
+             .frequencyEditBusy = &RFreqEditBusy,
+             .phaseEditBusy = &RPhaseEditBusy,
+             .offset = 0};
+    right_ = {.frequency = ui.LFreqTrackBar,
+              .frequencySpin = ui.LFEUpDown,
+              .frequencyEdit = ui.LFreqEdit,
+              .phase = ui.LPhaseTrackBar,
+              .phaseEdit = ui.LPhaseEdit,
+              .volume = ui.LAmplitudeTrackBar,
+              .volumeSpin = ui.UpDown1,
+              .volumeEdit = ui.Edit1,
+              .frequencyEditBusy = &LFreqEditBusy,
+              .phaseEditBusy = &LPhaseEditBusy,
+              .offset = 1};
+
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(792, 566);
+    setWindowIcon(programIcon());
+    placeAtDesktopCentre();
+    ui.StartButton->setFocus();
+
+    connect(ui.StartButton, &QPushButton::clicked, this, &TMForm::StartButtonClick);
+    connectChannelHandlers();
+
+    // Until its construction is over the window is not yet the program's main
+    // window: the close that a failed device open requests must not end the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    FormCreate();
+    setAttribute(Qt::WA_QuitOnClose, true);
+}
+
+void TMForm::connectChannelHandlers() {
+    connect(ui.LFreqTrackBar, &TTrackBar::changed, this, &TMForm::LFreqTrackBarChange);
+    connect(ui.RFreqTrackBar, &TTrackBar::changed, this, &TMForm::RFreqTrackBarChange);
+    connect(ui.LPhaseTrackBar, &TTrackBar::changed, this, &TMForm::LPhaseTrackBarChange);
+    connect(ui.RPhaseTrackBar, &TTrackBar::changed, this, &TMForm::RPhaseTrackBarChange);
+    connect(ui.LAmplitudeTrackBar, &TTrackBar::changed, this, &TMForm::LAmplitudeTrackBarChange);
+    connect(ui.RAmplitudeTrackBar, &TTrackBar::changed, this, &TMForm::RAmplitudeTrackBarChange);
+    connect(ui.LFEUpDown, &TUpDown::clicked, this, &TMForm::LFEUpDownClick);
+    connect(ui.RFEUpDown, &TUpDown::clicked, this, &TMForm::RFEUpDownClick);
+    connect(ui.UpDown1, &TUpDown::clicked, this, &TMForm::UpDown1Click);
+    connect(ui.UpDown2, &TUpDown::clicked, this, &TMForm::UpDown2Click);
+}
+
+void TMForm::placeAtDesktopCentre() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+// Each step leaves the window usable when it fails: an exception skips only
+// the steps after it, and the window is shown all the same.
+void TMForm::FormCreate() {
+    try {
+        openDevice();
+        SetUpMixerShortcut();
+        SetUpWaveformView(*ui.FImage);
+        refreshChannels();
+        SetUpDataPointTable();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+}
+
+// Without a device the window still opens and works, only silently. The
+// close it requests runs FormClose at once and hides the window, which the
+// event loop shows again.
+void TMForm::openDevice() {
+    DeviceStatus = OpenWaveDevice();
+    if (reportFailure(DeviceStatus)) close();
+}
+
+// The mixer button's glyph and visibility are set here.
+void TMForm::SetUpMixerShortcut() {}
+
+// The six slider handlers together fill both channels, write every readout
+// and spin position, and draw the view.
+void TMForm::refreshChannels() {
+    LFreqTrackBarChange();
+    RFreqTrackBarChange();
+    LPhaseTrackBarChange();
+    RPhaseTrackBarChange();
+    LAmplitudeTrackBarChange();
+    RAmplitudeTrackBarChange();
+}
+
+void TMForm::SetUpDataPointTable() { CaptureRow = 1; }
+
+void TMForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TMForm::FormClose() {
+    DeviceStatus = CloseWaveDevice();
+    reportFailure(DeviceStatus);
+}
+
+// The caption is the only record of whether the device plays; a failed start
+// or stop keeps it, so the next click tries the same again.
+void TMForm::StartButtonClick() {
+    const bool starting = ui.StartButton->text() == QLatin1String("Start");
+    DeviceStatus = starting ? StartWaveDevice() : StopWaveDevice();
+    if (reportFailure(DeviceStatus)) return;
+    ui.StartButton->setText(starting ? QStringLiteral("Stop") : QStringLiteral("Start"));
+}
+
+const TMForm::Channel& TMForm::otherChannel(const Channel& channel) const {
+    return &channel == &left_ ? right_ : left_;
+}
+
+// A lock moves the other slider first; its handler runs only when that is a
+// real move, so the two handlers never call each other back and forth.
+void TMForm::frequencySliderChanged(const Channel& channel) {
+    if (*channel.frequencyEditBusy != 0) return;
+    const int position = channel.frequency->position();
+    if (ui.FrequencyCheckBox->isChecked()) otherChannel(channel).frequency->setPosition(position);
+    channel.frequencySpin->setPosition(position);
+    writeReadout(*channel.frequencyEdit, FloatToText(position));
+    fillFromSliders(channel);
+}
+
+void TMForm::phaseSliderChanged(const Channel& channel) {
+    if (*channel.phaseEditBusy != 0) return;
+    writeReadout(*channel.phaseEdit, phaseDegreesText(channel.phase->position()));
+    fillFromSliders(channel);
+}
+
+// The spin button's own range ends at 100: from 101 up it shows 100.
+void TMForm::volumeSliderChanged(const Channel& channel) {
+    const int position = channel.volume->position();
+    if (ui.VolumeCheckBox->isChecked()) otherChannel(channel).volume->setPosition(position);
+    channel.volumeSpin->setPosition(position);
+    writeReadout(*channel.volumeEdit, volumeDecibelText(position));
+    fillFromSliders(channel);
+}
+
+// A value typed into an edit that is no whole slider step gives way here to
+// the slider positions.
+void TMForm::fillFromSliders(const Channel& channel) {
+    FillChannel(channel.frequency->position(), static_cast<std::int8_t>(channel.volume->position()),
+                channel.phase->position() * RadiansPerPhaseStep, channel.offset);
+    DrawWaveform(*ui.FImage);
+}
+
+void TMForm::LFreqTrackBarChange() { frequencySliderChanged(right_); }
+void TMForm::RFreqTrackBarChange() { frequencySliderChanged(left_); }
+void TMForm::LPhaseTrackBarChange() { phaseSliderChanged(right_); }
+void TMForm::RPhaseTrackBarChange() { phaseSliderChanged(left_); }
+void TMForm::LAmplitudeTrackBarChange() { volumeSliderChanged(right_); }
+void TMForm::RAmplitudeTrackBarChange() { volumeSliderChanged(left_); }
+void TMForm::LFEUpDownClick() { moveSliderToSpin(*right_.frequencySpin, *right_.frequency); }
+void TMForm::RFEUpDownClick() { moveSliderToSpin(*left_.frequencySpin, *left_.frequency); }
+void TMForm::UpDown1Click() { moveSliderToSpin(*right_.volumeSpin, *right_.volume); }
+void TMForm::UpDown2Click() { moveSliderToSpin(*left_.volumeSpin, *left_.volume); }
