@@ -1,9 +1,11 @@
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "engine/ToneBuffer.h"
@@ -20,6 +22,7 @@ private slots:
     void fillsKnownBytes_data();
     void fillsKnownBytes();
     void touchesNoMemoryWithoutBuffer();
+    void fillsWhileAnotherThreadReads();
     void matchesStraightforwardFill();
     void givesCentreLevelWhereAngleIsNotFinite_data();
     void givesCentreLevelWhereAngleIsNotFinite();
@@ -102,6 +105,25 @@ void TestToneBuffer::touchesNoMemoryWithoutBuffer() {
     for (std::size_t i = 0; i < ToneBufferSize; ++i)
         QCOMPARE(ReadToneByte(abandoned, i), guardByte);
     ToneBuffer = abandoned;  // for cleanup() to release it
+}
+
+// The sound device reads the buffer on its own thread while a slider rewrites
+// it; ThreadSanitizer reports this test if a byte access is not atomic.
+void TestToneBuffer::fillsWhileAnotherThreadReads() {
+    fillBuffer(ToneBuffer, guardByte);
+    std::atomic<bool> filling = true;
+    std::thread device([&filling, buffer = ToneBuffer] {
+        while (filling.load())
+            for (std::size_t i = 0; i < ToneBufferSize; ++i) ReadToneByte(buffer, i);
+    });
+
+    for (int frequency = 100; frequency <= 500; frequency += 100)
+        FillChannel(frequency, 63, 0, static_cast<std::uint8_t>(frequency / 100 % 2));
+    filling = false;
+    device.join();
+
+    QCOMPARE(int(ReadToneByte(ToneBuffer, 0)), 190);
+    QCOMPARE(int(ReadToneByte(ToneBuffer, 1)), 189);
 }
 
 namespace {
