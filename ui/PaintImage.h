@@ -10,8 +10,8 @@ class TPaintImage : public QWidget {
 public:
     explicit TPaintImage(QWidget* parent = nullptr);
 
-    // The surface, created white at the widget's size on first use. Call
-    // update() after drawing into it.
+    // The surface, a 32-bit RGB image created white at the widget's size on
+    // first use. Call update() after drawing into it.
     QImage& canvas();
     // The part of the surface that drawing may reach: all of it.
     QRect clipRect();

@@ -18,13 +18,28 @@ void SetUpWaveformView(TPaintImage& surface) {
 
 namespace {
 
-void plot(QImage& image, int x, int y, QRgb colour) {
-    if (image.rect().contains(x, y)) image.setPixel(x, y, colour);
-}
+// The surface's 32-bit pixels, written directly: QImage::setPixel would check
+// the format and the sharing of the image again for every pixel of every line.
+class Pixels {
+public:
+    explicit Pixels(QImage& image)
+        : bits_(image.bits()), stride_(image.bytesPerLine()), bounds_(image.rect()) {}
+
+    // What falls outside the surface is clipped.
+    void plot(QPoint at, QRgb colour) {
+        if (bounds_.contains(at))
+            reinterpret_cast<QRgb*>(bits_ + at.y() * stride_)[at.x()] = colour;
+    }
+
+private:
+    uchar* bits_;
+    qsizetype stride_;
+    QRect bounds_;
+};
 
 // A 1-pixel line from `from` up to, but not including, `to`, so that a
 // polyline sets each joint once, by the segment that starts there.
-void drawSegment(QImage& image, QPoint from, QPoint to, QRgb colour) {
+void drawSegment(Pixels& pixels, QPoint from, QPoint to, QRgb colour) {
     const int dx = std::abs(to.x() - from.x());
     const int dy = -std::abs(to.y() - from.y());
     const int stepX = from.x() < to.x() ? 1 : -1;
@@ -32,7 +47,7 @@ void drawSegment(QImage& image, QPoint from, QPoint to, QRgb colour) {
     int error = dx + dy;
     QPoint at = from;
     while (at != to) {
-        plot(image, at.x(), at.y(), colour);
+        pixels.plot(at, colour);
         const int doubled = 2 * error;
         if (doubled >= dy) {
             error += dy;
@@ -47,7 +62,7 @@ void drawSegment(QImage& image, QPoint from, QPoint to, QRgb colour) {
 
 // One channel's first frames as a polyline, one point per frame, the
 // halved byte as the height.
-void drawChannel(QImage& image, const std::uint8_t* buffer, std::size_t channelOffset,
+void drawChannel(Pixels& pixels, const std::uint8_t* buffer, std::size_t channelOffset,
                  QRgb colour) {
     // A surface wider than the buffer has frames can show only the frames there are.
     const int pointCount = std::min(PlotPointCount, static_cast<int>(ToneFrameCount));
@@ -58,7 +73,7 @@ void drawChannel(QImage& image, const std::uint8_t* buffer, std::size_t channelO
     QPoint pen = pointAt(0);
     for (int frame = 0; frame < pointCount; ++frame) {
         const QPoint next = pointAt(frame);
-        drawSegment(image, pen, next, colour);
+        drawSegment(pixels, pen, next, colour);
         pen = next;
     }
 }
@@ -69,9 +84,10 @@ void DrawWaveform(TPaintImage& surface) {
     QImage& image = surface.canvas();
     image.fill(Qt::white);
     if (const std::uint8_t* buffer = ToneBuffer; buffer != nullptr && !image.isNull()) {
+        Pixels pixels(image);
         // The right channel comes second and covers the left one where they meet.
-        drawChannel(image, buffer, 0, qRgb(255, 0, 0));
-        drawChannel(image, buffer, 1, qRgb(0, 0, 255));
+        drawChannel(pixels, buffer, 0, qRgb(255, 0, 0));
+        drawChannel(pixels, buffer, 1, qRgb(0, 0, 255));
     }
     surface.update();
 }
