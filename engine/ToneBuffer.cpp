@@ -97,8 +97,9 @@ constexpr double cosineTaylor[] = {
 };
 constexpr int cosineTerms = std::size(cosineTaylor);
 
-// cos(x) for |x| < maxReducedAngle: x = k * pi + y with |y| <= pi/2 (plus the
-// rounding of k), and cos(x) = (-1)^k cos(y).
+// cos(x) for |x| < maxReducedAngle: x = k * pi + y, and cos(x) = (-1)^k cos(y).
+// k is x / pi rounded after a product that is off by less than 1e-8, so
+// |y| <= pi/2 + 1e-7.
 double reducedCosine(double x) {
     const double shifted = x * inversePi + roundingShift;
     const double k = shifted - roundingShift;
@@ -122,8 +123,9 @@ std::uint8_t exactByte(double angle, std::int8_t amplitude) {
 // multiple of four, two vectors of two doubles to one of four ints.
 constexpr std::size_t blockFrames = 588;
 
-// Marks a sample whose byte the fast value cannot decide. A true byte of -1
-// (amplitude -128) may be marked too; the exact path then gives it.
+// Marks a sample whose byte the fast value cannot decide. A sample that truly
+// truncates to -1 (amplitude -128 at a peak) looks marked too; the exact path
+// then gives it.
 constexpr int undecided = -1;
 
 struct ChannelTone {
