@@ -129,6 +129,7 @@ private slots:
     void trackBarSetByProgram();
     void trackBarOperatedByUser_data();
     void trackBarOperatedByUser();
+    void trackBarHeldOnTheTrack();
     void trackBarProgramMoveDuringHandler();
 
     void upDownClick_data();
@@ -211,6 +212,26 @@ void TestWidgets::trackBarOperatedByUser() {
 
     QCOMPARE(bar.seen, seen);
     QCOMPARE(bar.position(), seen.last());
+}
+
+// Holding the button on the track repeats the page step from a timer; each
+// repeat is an action of its own and reaches the handler with its position.
+void TestWidgets::trackBarHeldOnTheTrack() {
+    ProbeTrackBar bar;
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    bar.setPosition(10);
+    bar.seen.clear();
+    const QPoint farRight(bar.width() - 2, bar.thumbCentre().y());
+
+    sendMouse(bar, QEvent::MouseButtonPress, farRight, Qt::LeftButton);
+    QTRY_VERIFY(bar.seen.size() >= 3);
+    sendMouse(bar, QEvent::MouseButtonRelease, farRight, Qt::NoButton);
+
+    QList<int> expected;
+    for (int step = 1; step <= bar.seen.size() - 1; ++step) expected << 10 + 2 * step;
+    expected << expected.last();
+    QCOMPARE(bar.seen, expected);
 }
 
 // A handler that moves its own track bar, as a lock between two channels can,
