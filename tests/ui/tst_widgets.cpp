@@ -220,6 +220,7 @@ void TestWidgets::trackBarHeldOnTheTrack() {
     ProbeTrackBar bar;
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    bar.setRange(0, 10000);  // far from the end, however slowly the test runs
     bar.setPosition(10);
     bar.seen.clear();
     const QPoint farRight(bar.width() - 2, bar.thumbCentre().y());
