@@ -1,9 +1,11 @@
 // The entry: the application object titled "Veltrane", the main window, the
-// event loop until that window closes. The exit code is always 0.
+// About window (hidden until asked for), the event loop until the main window
+// closes. The exit code is always 0.
 #include <exception>
 #include <stdexcept>
 
 #include "app/Application.h"
+#include "ui/About.h"
 #include "ui/Main.h"
 #include "ui/Messages.h"
 
@@ -13,6 +15,8 @@ int main(int argc, char* argv[]) {
     try {
         TMForm mainWindow;
         MForm = &mainWindow;
+        TFormAbout formAbout;
+        FormAbout = &formAbout;
         mainWindow.show();
         QApplication::exec();
     } catch (const std::exception& error) {
@@ -20,6 +24,7 @@ int main(int argc, char* argv[]) {
     } catch (...) {
         ShowException(std::runtime_error(""));
     }
+    FormAbout = nullptr;
     MForm = nullptr;
     return 0;
 }

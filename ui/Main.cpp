@@ -11,7 +11,9 @@
 
 #include "engine/ToneBuffer.h"
 #include "engine/WaveDevice.h"
+#include "ui/About.h"
 #include "ui/Messages.h"
+#include "ui/MixerShortcut.h"
 #include "ui/NumberText.h"
 #include "ui/PaintImage.h"
 #include "ui/TrackBar.h"
@@ -103,13 +105,11 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent) {
     ui.StartButton->setFocus();
 
     connect(ui.StartButton, &QPushButton::clicked, this, &TMForm::StartButtonClick);
+    connect(ui.BitBtn1, &QPushButton::clicked, this, &TMForm::BitBtn1Click);
+    connect(ui.SndVolButton, &QPushButton::clicked, this, &TMForm::SndVolButtonClick);
     connectChannelHandlers();
 
-    // Until its construction is over the window is not yet the program's main
-    // window: the close that a failed device open requests must not end the program.
-    setAttribute(Qt::WA_QuitOnClose, false);
     FormCreate();
-    setAttribute(Qt::WA_QuitOnClose, true);
 }
 
 void TMForm::connectChannelHandlers() {
@@ -153,8 +153,7 @@ void TMForm::openDevice() {
     if (reportFailure(DeviceStatus)) close();
 }
 
-// The mixer button's glyph and visibility are set here.
-void TMForm::SetUpMixerShortcut() {}
+void TMForm::SetUpMixerShortcut() { ShowMixerButton(*ui.SndVolButton); }
 
 // The six slider handlers together fill both channels, write every readout
 // and spin position, and draw the view.
@@ -187,6 +186,13 @@ void TMForm::StartButtonClick() {
     if (reportFailure(DeviceStatus)) return;
     ui.StartButton->setText(starting ? QStringLiteral("Stop") : QStringLiteral("Start"));
 }
+
+// The entry creates the About window; a window made without it has none to show.
+void TMForm::BitBtn1Click() {
+    if (FormAbout != nullptr) FormAbout->Present();
+}
+
+void TMForm::SndVolButtonClick() { StartMixer(); }
 
 const TMForm::Channel& TMForm::otherChannel(const Channel& channel) const {
     return &channel == &left_ ? right_ : left_;

@@ -42,6 +42,8 @@ public slots:
     void RFEUpDownClick();
     void UpDown1Click();
     void UpDown2Click();
+    void BitBtn1Click();
+    void SndVolButtonClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
