@@ -5,8 +5,13 @@
 
 namespace {
 
+// A cell's own size; the table draws the grid line inside the section, so
+// each section is one pixel larger.
 constexpr int cellWidth = 64;
 constexpr int cellHeight = 21;
+constexpr int gridLine = 1;
+constexpr int sectionWidth = cellWidth + gridLine;
+constexpr int sectionHeight = cellHeight + gridLine;
 constexpr int initialColumns = 5;
 constexpr int initialRows = 8;
 
@@ -33,10 +38,10 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent), corner_(new QL
 
     fixHeader(*horizontalHeader());
     fixHeader(*verticalHeader());
-    horizontalHeader()->setDefaultSectionSize(cellWidth);
-    horizontalHeader()->setFixedHeight(cellHeight);
-    verticalHeader()->setDefaultSectionSize(cellHeight);
-    verticalHeader()->setFixedWidth(cellWidth);
+    horizontalHeader()->setDefaultSectionSize(sectionWidth);
+    horizontalHeader()->setFixedHeight(sectionHeight);
+    verticalHeader()->setDefaultSectionSize(sectionHeight);
+    verticalHeader()->setFixedWidth(sectionWidth);
     setCornerButtonEnabled(false);
     corner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     corner_->setAlignment(Qt::AlignCenter);

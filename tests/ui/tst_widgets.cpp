@@ -387,11 +387,13 @@ void TestWidgets::gridLayout() {
 
     // The first cell under the headings is the grid's (1, 1).
     QCOMPARE(grid.indexAt(QPoint(1, 1)), grid.model()->index(1, 1));
-    QCOMPARE(grid.verticalHeader()->width(), 64);
-    QCOMPARE(grid.horizontalHeader()->height(), 21);
-    for (int column = 1; column < grid.columnCount(); ++column)
-        QCOMPARE(grid.columnWidth(column), 64);
-    for (int row = 1; row < grid.rowCount(); ++row) QCOMPARE(grid.rowHeight(row), 21);
+    // Every cell, headings included, is 64 x 21 with a 1-pixel grid line beside it.
+    QCOMPARE(grid.verticalHeader()->width(), 65);
+    QCOMPARE(grid.horizontalHeader()->height(), 22);
+    for (int column = 1; column < grid.columnCount(); ++column) {
+        for (int row = 1; row < grid.rowCount(); ++row)
+            QCOMPARE(grid.visualRect(grid.model()->index(row, column)).size(), QSize(64, 21));
+    }
     QCOMPARE(grid.horizontalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
     QCOMPARE(grid.verticalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
     // Eight rows of 21 pixels do not fit into 137.
