@@ -3,11 +3,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QtTest>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -103,8 +105,10 @@ private slots:
     void fillsEveryReadoutAtCreation_data();
     void fillsEveryReadoutAtCreation();
     void opensAndWorksWithoutSoundServer();
+    void runsUntilTheWindowClosesWithoutSoundServer();
     void showsAnExceptionDuringCreationAndSkipsTheRest();
     void everyCaptionFitsItsPlace();
+    void opensCentredFixedWithStartFocused();
     void startButtonTogglesItsCaption();
     void closingWhilePlayingStopsWithoutMessage();
     void writesThePhaseInDegrees_data();
@@ -212,6 +216,25 @@ void TestMainWindow::opensAndWorksWithoutSoundServer() {
     qunsetenv("PULSE_SERVER");
 }
 
+// The close that the failed open requests must not end the program: the
+// event loop shows the window and runs until the user closes it.
+void TestMainWindow::runsUntilTheWindowClosesWithoutSoundServer() {
+    SetWaveOutBackend(nullptr);
+    qputenv("PULSE_SERVER", "unix:/nonexistent");
+    TMForm& form = createWindow();
+    form.show();
+    bool shownWhileRunning = false;
+    QTimer::singleShot(100, &form, [&] {
+        shownWhileRunning = form.isVisible();
+        form.close();
+    });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(shownWhileRunning);
+    QCOMPARE(messages_.size(), 3u);
+    QCOMPARE(messages_.back().text, "Can't close device.");
+    qunsetenv("PULSE_SERVER");
+}
+
 void TestMainWindow::showsAnExceptionDuringCreationAndSkipsTheRest() {
     SetToneBufferAllocation([]() -> std::uint8_t* { throw std::runtime_error("out of luck"); });
     TMForm& form = createWindow();
@@ -260,6 +283,21 @@ void TestMainWindow::everyCaptionFitsItsPlace() {
                                                        QStyle::SC_GroupBoxLabel, group);
     QVERIFY(group->rect().contains(title));
     QVERIFY(group->fontMetrics().horizontalAdvance(group->title()) <= title.width());
+}
+
+void TestMainWindow::opensCentredFixedWithStartFocused() {
+    TMForm& form = createWindow();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), form.ui.StartButton);
+    QCOMPARE(form.size(), QSize(792, 566));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(!form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    // The frame is unknown before the first show; it may shift the window by its thickness.
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint offCentre = form.frameGeometry().center() - desktop.center();
+    const int frame = form.frameGeometry().width() - form.width();
+    QVERIFY(std::abs(offCentre.x()) <= frame && std::abs(offCentre.y()) <= frame);
 }
 
 void TestMainWindow::startButtonTogglesItsCaption() {

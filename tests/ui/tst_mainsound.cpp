@@ -1,0 +1,180 @@
+#include <QPushButton>
+#include <QtTest>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/ToneBuffer.h"
+#include "support/FailingWaveOut.h"
+#include "support/MonitorRecorder.h"
+#include "ui/Main.h"
+#include "ui/Messages.h"
+#include "ui/TrackBar.h"
+
+// The window on the private sound server: what the user hears, recorded from
+// the server's null sink, and what the user is told when the device fails.
+
+Q_DECLARE_METATYPE(WaveOutCall)
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// What the monitor of a null sink gives for unsigned 8-bit silence.
+constexpr std::uint8_t silentByte = 0x80;
+constexpr std::size_t frameSize = 2;
+// How long a played byte may take to reach the recorder.
+constexpr auto monitorDelay = 300ms;
+constexpr std::size_t matchWindow = 256;
+
+bool isSilentFrame(const Bytes& bytes, std::size_t index) {
+    return bytes[index] == silentByte && bytes[index + 1] == silentByte;
+}
+
+Bytes loopContent() {
+    Bytes content(ToneBufferSize);
+    for (std::size_t i = 0; i < ToneBufferSize; ++i) content[i] = ReadToneByte(ToneBuffer, i);
+    return content;
+}
+
+// Whether the recording, from the given frame on, plays the loop from some frame of it.
+bool playsLoopAt(const Bytes& recording, std::size_t from, const Bytes& loop) {
+    if (from + matchWindow > recording.size()) return false;
+    for (std::size_t offset = 0; offset < loop.size(); offset += frameSize) {
+        bool same = true;
+        for (std::size_t i = 0; same && i < matchWindow; ++i)
+            same = recording[from + i] == loop[(offset + i) % loop.size()];
+        if (same) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+class TestMainSound : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void soundsOnlyWhileTheCaptionReadsStop_data();
+    void soundsOnlyWhileTheCaptionReadsStop();
+    void failedStartOrStopKeepsTheCaption_data();
+    void failedStartOrStopKeepsTheCaption();
+
+private:
+    QString firstMessage() const { return messages_.empty() ? QString() : messages_.front(); }
+
+    std::vector<QString> messages_;
+    std::unique_ptr<FailingWaveOut> device_;
+    std::unique_ptr<TMForm> window_;
+};
+
+void TestMainSound::init() {
+    messages_.clear();
+    SetMessageSink([this](MessageKind, const QString& text) { messages_.push_back(text); });
+    device_ = std::make_unique<FailingWaveOut>();
+    window_ = std::make_unique<TMForm>();
+    QVERIFY2(messages_.empty(), qPrintable(firstMessage()));
+}
+
+void TestMainSound::cleanup() {
+    if (device_) device_->failNothing();
+    if (window_) window_->close();
+    window_.reset();
+    device_.reset();
+    SetMessageSink({});
+}
+
+void TestMainSound::soundsOnlyWhileTheCaptionReadsStop_data() {
+    QTest::addColumn<bool>("endByClosing");
+    QTest::newRow("stopped with the button") << false;
+    QTest::newRow("window closed while playing") << true;
+}
+
+void TestMainSound::soundsOnlyWhileTheCaptionReadsStop() {
+    QFETCH(bool, endByClosing);
+    QPushButton& startButton = *window_->ui.StartButton;
+    // Two different tones, so that a recording that only looks like the loop fails.
+    window_->ui.RFreqTrackBar->setPosition(441);
+    window_->ui.LFreqTrackBar->setPosition(997);
+    const Bytes loop = loopContent();
+    MonitorRecorder recorder;
+    std::string error;
+    QVERIFY2(recorder.start(error), error.c_str());
+
+    std::this_thread::sleep_for(400ms);
+    const auto started = MonitorRecorder::Clock::now();
+    startButton.click();
+    QCOMPARE(startButton.text(), "Stop");
+    std::this_thread::sleep_for(700ms);
+    const auto stopped = MonitorRecorder::Clock::now();
+    if (endByClosing) {
+        window_->close();
+        window_.reset();
+    } else {
+        startButton.click();
+        QCOMPARE(startButton.text(), "Start");
+    }
+    std::this_thread::sleep_for(800ms);
+    const Bytes recording = recorder.stop();
+
+    std::size_t soundFrames = 0;
+    std::optional<std::size_t> firstSound;
+    for (std::size_t i = 0; i + 1 < recording.size(); i += frameSize) {
+        if (isSilentFrame(recording, i)) continue;
+        ++soundFrames;
+        if (!firstSound) firstSound = i;
+        const auto arrival = recorder.arrivalOf(i);
+        QVERIFY2(arrival > started, "sound before the start");
+        QVERIFY2(arrival < stopped + monitorDelay, "sound after the stop");
+    }
+    QVERIFY2(firstSound, "no sound at all");
+    // At least half of the time between the two clicks.
+    QVERIFY(soundFrames > 44100 * 35 / 100);
+    QVERIFY(playsLoopAt(recording, *firstSound + 4096, loop));
+    QVERIFY2(messages_.empty(), qPrintable(firstMessage()));
+}
+
+void TestMainSound::failedStartOrStopKeepsTheCaption_data() {
+    QTest::addColumn<bool>("playingFirst");
+    QTest::addColumn<WaveOutCall>("failingCall");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("start, reset fails") << false << WaveOutCall::Reset << "Can't reset device."
+                                        << "Start";
+    QTest::newRow("start, write fails")
+        << false << WaveOutCall::Write << "Can't write  data to device."
+        << "Start";
+    QTest::newRow("stop, reset fails") << true << WaveOutCall::Reset << "Can't stop device."
+                                       << "Stop";
+}
+
+// The caption is the only record of playing: a failed click leaves it, and
+// the next click tries the same again.
+void TestMainSound::failedStartOrStopKeepsTheCaption() {
+    QFETCH(bool, playingFirst);
+    QFETCH(WaveOutCall, failingCall);
+    QFETCH(QString, message);
+    QFETCH(QString, caption);
+    QPushButton& startButton = *window_->ui.StartButton;
+    if (playingFirst) startButton.click();
+
+    device_->failCall(failingCall, MMSYSERR_ERROR);
+    startButton.click();
+    QCOMPARE(messages_, std::vector<QString>{message});
+    QCOMPARE(startButton.text(), caption);
+
+    device_->failNothing();
+    startButton.click();
+    QCOMPARE(startButton.text(), caption == "Start" ? "Stop" : "Start");
+    QCOMPARE(messages_.size(), 1u);
+}
+
+QTEST_MAIN(TestMainSound)
+#include "tst_mainsound.moc"
