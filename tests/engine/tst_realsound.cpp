@@ -130,6 +130,21 @@ std::optional<std::size_t> lastSoundFrame(const Bytes& recording) {
     return std::nullopt;
 }
 
+// Says where and how a recording left the loop, for a failure message.
+QByteArray departure(const Bytes& recording, const Followed& followed) {
+    QByteArray text = "the recording leaves the loop at byte " + QByteArray::number(followed.end) +
+                      " of " + QByteArray::number(recording.size()) + ":";
+    const std::size_t from = followed.end >= 8 ? followed.end - 8 : 0;
+    for (std::size_t i = from; i < std::min(recording.size(), followed.end + 24); ++i) {
+        text += ' ' + QByteArray::number(recording[i]);
+    }
+    return text;
+}
+
+void verifyFollowsToTheEnd(const Bytes& recording, const Followed& followed) {
+    QVERIFY2(followed.end == recording.size(), departure(recording, followed).constData());
+}
+
 void startRecording(MonitorRecorder& recorder) {
     std::string error;
     QVERIFY2(recorder.start(error), error.c_str());
@@ -157,7 +172,7 @@ void TestRealSound::playsTheLoopFromItsFirstByte() {
 
     const auto start = findAlignment(recording, 0, loop, startTolerance);
     QVERIFY2(start, "the recording does not begin with the loop's first bytes");
-    QCOMPARE(followLoop(recording, *start, loop, loop).end, recording.size());
+    verifyFollowsToTheEnd(recording, followLoop(recording, *start, loop, loop));
     QVERIFY(recording.size() - start->recordingIndex > ToneBufferSize);
 }
 
@@ -189,7 +204,7 @@ void TestRealSound::restartsFromTheFirstByte() {
     QVERIFY2(beforeRestart.end < recording.size(), "the loop went on without a restart");
     const auto restart = findAlignment(recording, beforeRestart.end, loop, startTolerance);
     QVERIFY2(restart, "the loop did not begin again at its first bytes");
-    QCOMPARE(followLoop(recording, *restart, loop, loop).end, recording.size());
+    verifyFollowsToTheEnd(recording, followLoop(recording, *restart, loop, loop));
 }
 
 void TestRealSound::playsAFillAtOnce() {
@@ -208,7 +223,7 @@ void TestRealSound::playsAFillAtOnce() {
     const auto playing = findAlignment(recording, 0, before, before.size() - frameSize);
     QVERIFY2(playing, "the recording does not begin inside the loop");
     const Followed followed = followLoop(recording, *playing, before, after);
-    QVERIFY2(followed.end == recording.size(), "the fill broke the loop's course");
+    verifyFollowsToTheEnd(recording, followed);
     QVERIFY2(followed.lastOnlyBefore, "the old tone was not heard");
     QVERIFY2(followed.firstOnlyAfter, "the new tone was not heard");
     // From the last old byte on, the new tone must have been heard for a whole pass.
@@ -228,7 +243,7 @@ void TestRealSound::stopSilencesIt() {
 
     const auto playing = findAlignment(recording, 0, loop, loop.size() - frameSize);
     QVERIFY2(playing, "the recording does not begin inside the loop");
-    QCOMPARE(followLoop(recording, *playing, loop, loop).end, recording.size());
+    verifyFollowsToTheEnd(recording, followLoop(recording, *playing, loop, loop));
     const auto lastSound = lastSoundFrame(recording);
     QVERIFY(lastSound);
     QVERIFY2(recording.size() - *lastSound > bytesPerSecond / 2, "the sound went on after stop");
