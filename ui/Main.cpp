@@ -1,5 +1,6 @@
 #include "ui/Main.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -12,6 +13,8 @@
 #include "engine/ToneBuffer.h"
 #include "engine/WaveDevice.h"
 #include "ui/About.h"
+#include "ui/DataPointTable.h"
+#include "ui/Edit.h"
 #include "ui/Messages.h"
 #include "ui/MixerShortcut.h"
 #include "ui/NumberText.h"
@@ -35,7 +38,11 @@ QString phaseDegreesText(int position) {
     return FloatToText(RoundTo2(degrees));
 }
 
-QString volumeDecibelText(int position) { return FloatToText(20 * std::log10(position)); }
+// In extended precision, so that entering a readout gives back the slider
+// step that the readouts and their powers of ten have always given.
+QString volumeDecibelText(int position) {
+    return FloatToText(20 * std::log10(static_cast<long double>(position)));
+}
 
 // A readout longer than its edit shows its beginning, where the user reads from.
 void writeReadout(QLineEdit& edit, const QString& text) {
@@ -71,7 +78,6 @@ static void loadResources() { Q_INIT_RESOURCE(veltrane); }
 TMForm::TMForm(QWidget* parent) : QWidget(parent) {
     loadResources();
     ui.setupUi(this);
-    EditTextCopy.reserve(256);
 
     left_ = {.frequency = ui.RFreqTrackBar,
              .frequencySpin = ui.RFEUpDown,
@@ -105,9 +111,13 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent) {
     ui.StartButton->setFocus();
 
     connect(ui.StartButton, &QPushButton::clicked, this, &TMForm::StartButtonClick);
+    connect(ui.Button1, &QPushButton::clicked, this, &TMForm::Button1Click);
+    connect(ui.Button2, &QPushButton::clicked, this, &TMForm::Button2Click);
+    connect(ui.Button3, &QPushButton::clicked, this, &TMForm::Button3Click);
     connect(ui.BitBtn1, &QPushButton::clicked, this, &TMForm::BitBtn1Click);
     connect(ui.SndVolButton, &QPushButton::clicked, this, &TMForm::SndVolButtonClick);
     connectChannelHandlers();
+    connectKeyHandlers();
 
     FormCreate();
 }
@@ -166,7 +176,46 @@ void TMForm::refreshChannels() {
     RAmplitudeTrackBarChange();
 }
 
-void TMForm::SetUpDataPointTable() { CaptureRow = 1; }
+void TMForm::SetUpDataPointTable() {
+    CaptureRow = 1;
+    WriteTableHeadings(*ui.AudiogramGrid);
+}
+
+// A conversion error stops the key handler where it arose and is shown the
+// way an unhandled exception is; the character goes no further.
+void TMForm::connectKeyHandlers() {
+    const auto guarded = [this](TEdit* edit, void (TMForm::*handler)(char16_t&)) {
+        edit->setKeyPressHandler([this, handler](char16_t& key) {
+            try {
+                (this->*handler)(key);
+            } catch (const std::exception& error) {
+                key = 0;
+                ShowException(error);
+            }
+        });
+    };
+    guarded(ui.RFreqEdit, &TMForm::RFreqEditKeyPress);
+    guarded(ui.LFreqEdit, &TMForm::LFreqEditKeyPress);
+    guarded(ui.RPhaseEdit, &TMForm::RPhaseEditKeyPress);
+    guarded(ui.LPhaseEdit, &TMForm::LPhaseEditKeyPress);
+    guarded(ui.Edit2, &TMForm::Edit2KeyPress);
+    guarded(ui.Edit1, &TMForm::Edit1KeyPress);
+}
+
+// The texts as the readouts show them, typed and not yet applied ones too.
+void TMForm::Button1Click() {
+    CaptureRow = CaptureDataPoint(*ui.AudiogramGrid, CaptureRow,
+                                  {.leftFrequency = ui.RFreqEdit->text(),
+                                   .leftVolume = ui.Edit2->text(),
+                                   .rightFrequency = ui.LFreqEdit->text(),
+                                   .rightVolume = ui.Edit1->text()});
+}
+
+void TMForm::Button2Click() { CaptureRow = ClearDataPoints(*ui.AudiogramGrid); }
+
+void TMForm::Button3Click() {
+    QGuiApplication::clipboard()->setText(DataPointsText(*ui.AudiogramGrid, CaptureRow));
+}
 
 void TMForm::closeEvent(QCloseEvent* event) {
     FormClose();

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 
 #include "ui_Main.h"
@@ -23,14 +24,26 @@ public:
 
     int CaptureRow = 0;
     // Scratch copy of an edit's text, taken while that edit's key handler runs.
-    QString EditTextCopy;
+    std::array<char16_t, 256> EditTextCopy;
     int RPhaseEditBusy = 0;
     int LPhaseEditBusy = 0;
     int RFreqEditBusy = 0;
     int LFreqEditBusy = 0;
 
+    // The edits' key handlers: they see each typed character before the edit
+    // inserts it and refuse it by setting it to 0.
+    void RFreqEditKeyPress(char16_t& key);
+    void LFreqEditKeyPress(char16_t& key);
+    void RPhaseEditKeyPress(char16_t& key);
+    void LPhaseEditKeyPress(char16_t& key);
+    void Edit2KeyPress(char16_t& key);
+    void Edit1KeyPress(char16_t& key);
+
 public slots:
     void StartButtonClick();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
 
     void LFreqTrackBarChange();
     void RFreqTrackBarChange();
@@ -81,6 +94,15 @@ private:
     void phaseSliderChanged(const Channel& channel);
     void volumeSliderChanged(const Channel& channel);
     void fillFromSliders(const Channel& channel);
+
+    void connectKeyHandlers();
+    void copyToEditTextCopy(const QString& text);
+    bool editTextCopyHasSeparator(qsizetype length) const;
+    void numberEditKeyPress(const Channel& channel, QLineEdit& edit, int& busyFlag, char16_t& key,
+                            void (TMForm::*applyTypedValue)(const Channel&));
+    void applyTypedFrequency(const Channel& channel);
+    void applyTypedPhase(const Channel& channel);
+    void volumeEditKeyPress(const Channel& channel, char16_t& key);
 
     Channel left_;
     Channel right_;

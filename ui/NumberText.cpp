@@ -3,7 +3,6 @@
 #include <locale.h>
 #include <stdlib.h>
 #include <QLocale>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -38,14 +37,14 @@ QString fixedText(const QString& digits, int exponent) {
 
 }  // namespace
 
-QString FloatToText(double value) {
+QString FloatToText(long double value) {
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0) return QStringLiteral("0");
 
     // printf rounds to the 15 significant digits for us: d.dddddddddddddde±x
     char formatted[40];
-    std::snprintf(formatted, sizeof formatted, "%.*e", SignificantDigits - 1, std::fabs(value));
+    std::snprintf(formatted, sizeof formatted, "%.*Le", SignificantDigits - 1, std::fabs(value));
     const QString text = QString::fromLatin1(formatted);
     const int e = text.indexOf(QLatin1Char('e'));
     QString digits = text.left(1) + text.mid(2, e - 2);
@@ -103,24 +102,27 @@ bool normalisedNumber(const QString& text, std::string& number) {
     return at == end;
 }
 
-// strtod in the C locale, whatever LC_NUMERIC the application runs with.
-double parseCNumber(const std::string& number, bool& overflow) {
+// strtold in the C locale, whatever LC_NUMERIC the application runs with.
+long double parseCNumber(const std::string& number) {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    errno = 0;
-    const double value = strtod_l(number.c_str(), nullptr, cLocale);
-    overflow = errno == ERANGE && std::isinf(value);
-    return value;
+    return strtold_l(number.c_str(), nullptr, cLocale);
 }
 
 }  // namespace
 
-std::optional<double> TryTextToFloat(const QString& text) {
+// A value too large for a double is unreadable, in either precision.
+std::optional<long double> TryTextToExtended(const QString& text) {
     std::string number;
     if (!normalisedNumber(text, number)) return std::nullopt;
-    bool overflow = false;
-    const double value = parseCNumber(number, overflow);
-    if (overflow) return std::nullopt;
+    const long double value = parseCNumber(number);
+    if (std::isinf(static_cast<double>(value))) return std::nullopt;
     return value;
+}
+
+std::optional<double> TryTextToFloat(const QString& text) {
+    const std::optional<long double> value = TryTextToExtended(text);
+    if (!value) return std::nullopt;
+    return static_cast<double>(*value);
 }
 
 double TextToFloat(const QString& text) {
@@ -130,10 +132,10 @@ double TextToFloat(const QString& text) {
     return *value;
 }
 
-int TruncToInt(double value) {
+int TruncToInt(long double value) {
     if (std::isnan(value)) return 0;
-    constexpr double lowest = std::numeric_limits<int>::min();
-    constexpr double highest = std::numeric_limits<int>::max();
+    constexpr long double lowest = std::numeric_limits<int>::min();
+    constexpr long double highest = std::numeric_limits<int>::max();
     if (value <= lowest) return std::numeric_limits<int>::min();
     if (value >= highest) return std::numeric_limits<int>::max();
     return static_cast<int>(value);

@@ -1,0 +1,400 @@
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QtTest>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "support/ChannelTone.h"
+#include "support/SilentWaveOut.h"
+#include "ui/Edit.h"
+#include "ui/Main.h"
+#include "ui/Messages.h"
+#include "ui/NumberText.h"
+#include "ui/TrackBar.h"
+#include "ui/UpDown.h"
+
+namespace {
+
+constexpr double RadiansPerPhaseStep = 0.006283185;
+const QString Left = QStringLiteral("left");
+
+void setSeparator(const QString& separator) {
+    QLocale::setDefault(separator == QLatin1String(",")
+                            ? QLocale(QLocale::German, QLocale::Germany)
+                            : QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// Each character as a key that delivers it, whatever the keyboard layout.
+void typeCharacters(TEdit& edit, const QString& text) {
+    for (QChar character : text) {
+        if (character == QLatin1Char('\b')) {
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+        } else {
+            QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString(character), {});
+        }
+    }
+}
+
+// Puts the text into the edit, as a paste would, and presses Enter.
+void enter(TEdit& edit, const QString& text) {
+    edit.setText(text);
+    QTest::keyClick(&edit, Qt::Key_Return);
+}
+
+}  // namespace
+
+class TestTypedEntry : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase_data();
+    void init();
+    void cleanup();
+
+    void frequencyEnterSoundsTheExactValue_data();
+    void frequencyEnterSoundsTheExactValue();
+    void phaseEnterSoundsTheExactAngle_data();
+    void phaseEnterSoundsTheExactAngle();
+    void everyPhaseReadoutGivesBackItsPosition();
+    void volumeEnterMovesTheSlider_data();
+    void volumeEnterMovesTheSlider();
+    void displayedVolumesMapBackOrOneStepDown();
+    void fillsTakeTheOtherQuantityFromItsEditText();
+    void unreadableOtherEditStopsAfterTheSliderMoved_data();
+    void unreadableOtherEditStopsAfterTheSliderMoved();
+    void typedFrequencyIgnoresTheLock();
+    void filterLetsOnlyAPlainNumberThrough_data();
+    void filterLetsOnlyAPlainNumberThrough();
+    void refusesASecondSeparatorWhateverIsSelected();
+    void shortcutCharactersAreRefused();
+    void refusesEveryCharacterAtTheLengthLimit();
+    void volumeEditsTakeAnyCharacter();
+
+private:
+    TEdit& frequencyEdit(const QString& channel) const;
+    TEdit& phaseEdit(const QString& channel) const;
+    TEdit& volumeEdit(const QString& channel) const;
+    std::uint8_t offset(const QString& channel) const { return channel == Left ? 0 : 1; }
+
+    std::unique_ptr<SilentWaveOut> device_;
+    std::unique_ptr<TMForm> form_;
+    QStringList errors_;
+};
+
+// Every case runs with either decimal separator of the user's locale.
+void TestTypedEntry::initTestCase_data() {
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("point") << ".";
+    QTest::newRow("comma") << ",";
+}
+
+void TestTypedEntry::init() {
+    device_ = std::make_unique<SilentWaveOut>();
+    errors_.clear();
+    SetMessageSink([this](MessageKind kind, const QString& text) {
+        QCOMPARE(kind, MessageKind::Error);
+        errors_ << text;
+    });
+    QFETCH_GLOBAL(QString, separator);
+    setSeparator(separator);
+    form_ = std::make_unique<TMForm>();
+}
+
+void TestTypedEntry::cleanup() {
+    form_.reset();
+    device_.reset();
+    SetMessageSink({});
+    QLocale::setDefault(QLocale::c());
+}
+
+TEdit& TestTypedEntry::frequencyEdit(const QString& channel) const {
+    return channel == Left ? *form_->ui.RFreqEdit : *form_->ui.LFreqEdit;
+}
+TEdit& TestTypedEntry::phaseEdit(const QString& channel) const {
+    return channel == Left ? *form_->ui.RPhaseEdit : *form_->ui.LPhaseEdit;
+}
+TEdit& TestTypedEntry::volumeEdit(const QString& channel) const {
+    return channel == Left ? *form_->ui.Edit2 : *form_->ui.Edit1;
+}
+
+void TestTypedEntry::frequencyEnterSoundsTheExactValue_data() {
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<double>("sounding");
+    QTest::newRow("fraction, left") << Left << "440#5" << 440 << "440#5" << 440.5;
+    QTest::newRow("fraction, right") << "right"
+                                     << "440#5" << 440 << "440#5" << 440.5;
+    QTest::newRow("above the slider") << Left << "25000" << 20000 << "25000" << 25000.0;
+    QTest::newRow("zero") << Left << "0" << 1 << "0" << 0.0;
+    QTest::newRow("lone separator") << "right"
+                                    << "#" << 1 << "#" << 0.0;
+    QTest::newRow("beyond the int range") << Left << "1e12" << 20000 << "1e12" << 1e12;
+    QTest::newRow("empty") << Left << "" << 1000 << "1000" << 1000.0;
+    QTest::newRow("other separator") << "right"
+                                     << "440~5" << 1000 << "1000" << 1000.0;
+}
+
+// '#' stands for the locale's separator, '~' for the other one.
+static QString withSeparators(QString text) {
+    const QString separator = QLocale().decimalPoint();
+    const QString other =
+        separator == QLatin1String(".") ? QStringLiteral(",") : QStringLiteral(".");
+    return text.replace(QLatin1Char('#'), separator).replace(QLatin1Char('~'), other);
+}
+
+void TestTypedEntry::frequencyEnterSoundsTheExactValue() {
+    QFETCH(QString, channel);
+    QFETCH(QString, typed);
+    QFETCH(int, slider);
+    QFETCH(QString, textAfter);
+    QFETCH(double, sounding);
+    const QString other = channel == Left ? QStringLiteral("right") : Left;
+
+    enter(frequencyEdit(channel), withSeparators(typed));
+
+    const TTrackBar& frequency =
+        channel == Left ? *form_->ui.RFreqTrackBar : *form_->ui.LFreqTrackBar;
+    const TUpDown& spin = channel == Left ? *form_->ui.RFEUpDown : *form_->ui.LFEUpDown;
+    QCOMPARE(frequency.position(), slider);
+    QCOMPARE(spin.position(), slider);
+    QCOMPARE(frequencyEdit(channel).text(), withSeparators(textAfter));
+    QVERIFY(ChannelHolds(sounding, 63, 0, offset(channel)));
+    QVERIFY(ChannelHolds(1000, 63, 0, offset(other)));
+    QCOMPARE(frequencyEdit(other).text(), QStringLiteral("1000"));
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(form_->RFreqEditBusy + form_->LFreqEditBusy, 0);
+}
+
+void TestTypedEntry::phaseEnterSoundsTheExactAngle_data() {
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<double>("phase");
+    QTest::newRow("quarter turn") << Left << "90" << 250 << std::numbers::pi / 2;
+    QTest::newRow("almost a turn") << "right"
+                                   << "359" << 997 << 359 * (1.0 / 180) * std::numbers::pi;
+    QTest::newRow("two turns") << Left << "720" << 1000 << 4 * std::numbers::pi;
+    QTest::newRow("fraction") << "right"
+                              << "12#5" << 34 << 12.5 * (1.0 / 180) * std::numbers::pi;
+    QTest::newRow("lone separator") << Left << "#" << 0 << 0.0;
+    QTest::newRow("beyond the int range")
+        << Left << "1e12" << 1000 << 1e12 * (1.0 / 180) * std::numbers::pi;
+}
+
+void TestTypedEntry::phaseEnterSoundsTheExactAngle() {
+    QFETCH(QString, channel);
+    QFETCH(QString, typed);
+    QFETCH(int, slider);
+    QFETCH(double, phase);
+
+    enter(phaseEdit(channel), withSeparators(typed));
+
+    const TTrackBar& phaseSlider =
+        channel == Left ? *form_->ui.RPhaseTrackBar : *form_->ui.LPhaseTrackBar;
+    QCOMPARE(phaseSlider.position(), slider);
+    QCOMPARE(phaseEdit(channel).text(), withSeparators(typed));
+    QVERIFY(ChannelHolds(1000, 63, phase, offset(channel)));
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(form_->RPhaseEditBusy + form_->LPhaseEditBusy, 0);
+}
+
+void TestTypedEntry::everyPhaseReadoutGivesBackItsPosition() {
+    TTrackBar& slider = *form_->ui.RPhaseTrackBar;
+    for (int position = 0; position <= 1000; ++position) {
+        slider.setPosition(position);
+        QTest::keyClick(&phaseEdit(Left), Qt::Key_Return);
+        QCOMPARE(slider.position(), position);
+    }
+}
+
+void TestTypedEntry::volumeEnterMovesTheSlider_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<QString>("textAfter");  // "dB": the readout of the new position
+    QTest::newRow("same position keeps the text") << "36" << 63 << "36";
+    QTest::newRow("the displayed value steps down") << "35#9868109890716" << 62 << "dB";
+    QTest::newRow("20 dB") << "20" << 10 << "dB";
+    QTest::newRow("above the range") << "50" << 126 << "dB";
+    QTest::newRow("below the range") << "-5" << 1 << "0";
+    QTest::newRow("beyond the int range") << "200" << 126 << "dB";
+    QTest::newRow("power overflows") << "1e10" << 126 << "dB";
+    QTest::newRow("letters") << "loud" << 63 << "63";
+}
+
+void TestTypedEntry::volumeEnterMovesTheSlider() {
+    QFETCH(QString, typed);
+    QFETCH(int, slider);
+    QFETCH(QString, textAfter);
+    for (const QString& channel : {Left, QStringLiteral("right")}) {
+        enter(volumeEdit(channel), withSeparators(typed));
+        const TTrackBar& volume =
+            channel == Left ? *form_->ui.RAmplitudeTrackBar : *form_->ui.LAmplitudeTrackBar;
+        QCOMPARE(volume.position(), slider);
+        const QString readout = FloatToText(20 * std::log10(static_cast<long double>(slider)));
+        QCOMPARE(volumeEdit(channel).text(),
+                 textAfter == QLatin1String("dB") ? readout : textAfter);
+        QVERIFY(ChannelHolds(1000, slider, 0, offset(channel)));
+    }
+    QVERIFY(errors_.isEmpty());
+}
+
+// Half the positions come back one step lower from their own readout; which
+// ones follows from the readout's 15 digits and the power that reads it.
+void TestTypedEntry::displayedVolumesMapBackOrOneStepDown() {
+    TTrackBar& volume = *form_->ui.RAmplitudeTrackBar;
+    QList<int> steppingDown;
+    for (int position = 1; position <= 126; ++position) {
+        volume.setPosition(position);
+        QTest::keyClick(&volumeEdit(Left), Qt::Key_Return);
+        QVERIFY(volume.position() == position || volume.position() == position - 1);
+        if (volume.position() != position) steppingDown << position;
+    }
+    QCOMPARE(steppingDown.size(), 63);
+    for (int position : {2, 4, 7, 63}) QVERIFY(steppingDown.contains(position));
+    for (int position : {1, 3, 10, 100, 126}) QVERIFY(!steppingDown.contains(position));
+}
+
+void TestTypedEntry::fillsTakeTheOtherQuantityFromItsEditText() {
+    frequencyEdit(Left).setText(QStringLiteral("5000"));
+    enter(phaseEdit(Left), QStringLiteral("90"));
+    QVERIFY(ChannelHolds(5000, 63, std::numbers::pi / 2, 0));
+    QCOMPARE(form_->ui.RFreqTrackBar->position(), 1000);
+
+    phaseEdit(Left).setText(QStringLiteral("180"));
+    enter(frequencyEdit(Left), withSeparators(QStringLiteral("250#25")));
+    QVERIFY(ChannelHolds(250.25, 63, std::numbers::pi, 0));
+}
+
+void TestTypedEntry::unreadableOtherEditStopsAfterTheSliderMoved_data() {
+    QTest::addColumn<bool>("typingFrequency");
+    QTest::addColumn<QString>("otherText");
+    QTest::newRow("frequency, phase edit empty") << true << "";
+    QTest::newRow("frequency, phase with the other separator") << true << "12~5";
+    QTest::newRow("phase, frequency edit empty") << false << "";
+    QTest::newRow("phase, frequency with the other separator") << false << "440~5";
+}
+
+// What was done before the failing conversion stays done; the tone keeps its
+// setting, and the busy flag is clear so that the sliders work as before.
+void TestTypedEntry::unreadableOtherEditStopsAfterTheSliderMoved() {
+    QFETCH(bool, typingFrequency);
+    QFETCH(QString, otherText);
+    TEdit& typedInto = typingFrequency ? frequencyEdit(Left) : phaseEdit(Left);
+    TEdit& other = typingFrequency ? phaseEdit(Left) : frequencyEdit(Left);
+    other.setText(withSeparators(otherText));
+
+    enter(typedInto, QStringLiteral("90"));
+
+    const QString message =
+        QStringLiteral("'%1' is not a valid floating point value").arg(other.text());
+    QCOMPARE(errors_, QStringList{message});
+    if (typingFrequency) {
+        QCOMPARE(form_->ui.RFreqTrackBar->position(), 90);
+        QCOMPARE(form_->ui.RFEUpDown->position(), 90);
+    } else {
+        QCOMPARE(form_->ui.RPhaseTrackBar->position(), 250);
+    }
+    QVERIFY(ChannelHolds(1000, 63, 0, 0));
+    QCOMPARE(form_->RFreqEditBusy + form_->RPhaseEditBusy, 0);
+
+    form_->ui.RPhaseTrackBar->setPosition(500);
+    QCOMPARE(phaseEdit(Left).text(), QStringLiteral("180"));
+    QVERIFY(ChannelHolds(form_->ui.RFreqTrackBar->position(), 63, 500 * RadiansPerPhaseStep, 0));
+}
+
+void TestTypedEntry::typedFrequencyIgnoresTheLock() {
+    form_->ui.FrequencyCheckBox->setChecked(true);
+    enter(frequencyEdit(Left), QStringLiteral("440"));
+    QCOMPARE(form_->ui.RFreqTrackBar->position(), 440);
+    QCOMPARE(form_->ui.LFreqTrackBar->position(), 1000);
+    QCOMPARE(frequencyEdit(QStringLiteral("right")).text(), QStringLiteral("1000"));
+    QVERIFY(ChannelHolds(1000, 63, 0, 1));
+}
+
+void TestTypedEntry::filterLetsOnlyAPlainNumberThrough_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("digits") << "0123456789"
+                            << "0123456789";
+    QTest::newRow("one separator") << "1.5"
+                                   << "1.5";
+    QTest::newRow("comma whatever the locale") << "1,5"
+                                               << "1,5";
+    QTest::newRow("second separator") << "1.5,2.7"
+                                      << "1.527";
+    QTest::newRow("letters") << "4a4b0"
+                             << "440";
+    QTest::newRow("other alphabets") << QString::fromUtf8("4ä4ж0") << "440";
+    QTest::newRow("sign and blank") << "-4 40"
+                                    << "440";
+    QTest::newRow("exponent") << "1e5"
+                              << "15";
+    QTest::newRow("backspace") << "445\b0"
+                               << "440";
+}
+
+void TestTypedEntry::filterLetsOnlyAPlainNumberThrough() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    for (TEdit* edit : {&frequencyEdit(Left), &phaseEdit(QStringLiteral("right"))}) {
+        edit->clear();
+        typeCharacters(*edit, typed);
+        QCOMPARE(edit->text(), shown);
+    }
+}
+
+void TestTypedEntry::refusesASecondSeparatorWhateverIsSelected() {
+    TEdit& edit = frequencyEdit(Left);
+    edit.clear();
+    QTest::keyClicks(&edit, QStringLiteral("1.5"));
+    edit.selectAll();
+    QTest::keyClick(&edit, ',');
+    QTest::keyClick(&edit, '.');
+    QCOMPARE(edit.text(), QStringLiteral("1.5"));
+    QTest::keyClick(&edit, '7');
+    QCOMPARE(edit.text(), QStringLiteral("7"));
+}
+
+// Copy, paste and cut deliver the characters 3, 22 and 24, which the filter
+// refuses, so the shortcuts do nothing in these edits.
+void TestTypedEntry::shortcutCharactersAreRefused() {
+    QGuiApplication::clipboard()->setText(QStringLiteral("123"));
+    TEdit& edit = phaseEdit(Left);
+    edit.setText(QStringLiteral("45"));
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&edit, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(&edit, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(edit.text(), QStringLiteral("45"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("123"));
+}
+
+// Keys that deliver no character still edit the text.
+void TestTypedEntry::refusesEveryCharacterAtTheLengthLimit() {
+    TEdit& edit = frequencyEdit(Left);
+    const QString full(62, QLatin1Char('1'));
+    edit.setText(full);
+    for (auto key : {Qt::Key_1, Qt::Key_Backspace, Qt::Key_Return}) QTest::keyClick(&edit, key);
+    QCOMPARE(edit.text(), full);
+    QCOMPARE(form_->ui.RFreqTrackBar->position(), 1000);
+    QCOMPARE(form_->RFreqEditBusy, 0);
+
+    edit.setCursorPosition(0);
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    QCOMPARE(edit.text().size(), 61);
+    QTest::keyClick(&edit, Qt::Key_2);
+    QCOMPARE(edit.text().size(), 62);
+}
+
+void TestTypedEntry::volumeEditsTakeAnyCharacter() {
+    TEdit& edit = volumeEdit(Left);
+    edit.clear();
+    QTest::keyClicks(&edit, QStringLiteral("-3.5e1 dB,x"));
+    QCOMPARE(edit.text(), QStringLiteral("-3.5e1 dB,x"));
+}
+
+QTEST_MAIN(TestTypedEntry)
+#include "tst_typedentry.moc"

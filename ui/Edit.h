@@ -1,0 +1,27 @@
+// A single-line edit whose key-press handler sees every character the keyboard
+// delivers before the edit inserts it, and can refuse it by setting it to 0.
+// Keys that deliver no character (Delete, arrows) and the context menu are
+// left to the edit itself.
+#pragma once
+
+#include <QLineEdit>
+#include <functional>
+
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent = nullptr);
+
+    using KeyPressHandler = std::function<void(char16_t& key)>;
+    void setKeyPressHandler(KeyPressHandler handler);
+
+    // The character a key press delivers: its text, or for Ctrl+letter the
+    // control character (Ctrl+C is 3); 0 for keys that deliver none.
+    static char16_t DeliveredCharacter(const QKeyEvent& event);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    KeyPressHandler keyPress_;
+};
