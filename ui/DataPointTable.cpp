@@ -11,14 +11,15 @@ void WriteTableHeadings(TStringGrid& grid) {
 }
 
 int CaptureDataPoint(TStringGrid& grid, int captureRow, const DataPoint& point) {
+    // The grid keeps no cells beyond its rows, so the row is made first; it is
+    // filled before the window next paints, so it never shows empty.
+    const int nextRow = captureRow + 1;
+    if (nextRow > InitialGridRows) grid.setRowCount(nextRow);
     grid.setCell(0, captureRow, IntToText(captureRow));
     grid.setCell(3, captureRow, point.rightFrequency);
     grid.setCell(4, captureRow, point.rightVolume);
     grid.setCell(1, captureRow, point.leftFrequency);
     grid.setCell(2, captureRow, point.leftVolume);
-    // The row is filled before it becomes visible.
-    const int nextRow = captureRow + 1;
-    if (nextRow > InitialGridRows) grid.setRowCount(nextRow);
     return nextRow;
 }
 
