@@ -11,11 +11,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/ToneBuffer.h"
-#include "engine/WaveDevice.h"
-#include "engine/WaveOut.h"
+#include "support/ChannelTone.h"
+#include "support/SilentWaveOut.h"
 #include "ui/Main.h"
 #include "ui/Messages.h"
 #include "ui/TrackBar.h"
@@ -24,26 +25,6 @@
 namespace {
 
 constexpr double RadiansPerPhaseStep = 0.006283185;
-
-// A device that accepts every call and plays nothing, so that the window's
-// own behaviour can be seen without a sound server.
-class SilentWaveOut final : public WaveOutBackend {
-public:
-    int resets = 0;
-
-    MMRESULT open(HWAVEOUT* device, std::uint32_t, const WAVEFORMATEX*, std::uintptr_t,
-                  std::uintptr_t, std::uint32_t) override {
-        *device = reinterpret_cast<HWAVEOUT>(&resets);
-        return MMSYSERR_NOERROR;
-    }
-    MMRESULT prepareHeader(HWAVEOUT, WAVEHDR*, std::uint32_t) override { return MMSYSERR_NOERROR; }
-    MMRESULT write(HWAVEOUT, WAVEHDR*, std::uint32_t) override { return MMSYSERR_NOERROR; }
-    MMRESULT reset(HWAVEOUT) override {
-        ++resets;
-        return MMSYSERR_NOERROR;
-    }
-    MMRESULT close(HWAVEOUT) override { return MMSYSERR_NOERROR; }
-};
 
 struct Message {
     MessageKind kind;
@@ -55,20 +36,6 @@ void setSeparator(const QString& separator) {
     QLocale::setDefault(separator == QLatin1String(",")
                             ? QLocale(QLocale::German, QLocale::Germany)
                             : QLocale(QLocale::English, QLocale::UnitedStates));
-}
-
-// Whether the channel holds exactly the tone that these settings fill in.
-bool channelHolds(double frequency, int amplitude, double phase, std::uint8_t offset) {
-    if (ToneBuffer == nullptr) return false;
-    std::vector<std::uint8_t> held(ToneBufferSize);
-    for (std::size_t i = 0; i < ToneBufferSize; ++i) held[i] = ReadToneByte(ToneBuffer, i);
-    FillChannel(frequency, static_cast<std::int8_t>(amplitude), phase, offset);
-    bool same = true;
-    for (std::size_t i = 0; i < ToneBufferSize; ++i) {
-        same = same && ReadToneByte(ToneBuffer, i) == held[i];
-        WriteToneByte(ToneBuffer, i, held[i]);
-    }
-    return same;
 }
 
 void clickThumb(TTrackBar& slider) {
@@ -126,7 +93,7 @@ private:
     // A window on the silent device, as the user finds it after start.
     TMForm& createWindow();
 
-    SilentWaveOut silent_;
+    std::unique_ptr<SilentWaveOut> silent_;
     std::vector<Message> messages_;
     std::unique_ptr<TMForm> window_;
 };
@@ -137,14 +104,13 @@ void TestMainWindow::init() {
     SetMessageSink([this](MessageKind kind, const QString& text) {
         messages_.push_back({kind, text});
     });
-    SetWaveOutBackend(&silent_);
-    silent_.resets = 0;
+    silent_ = std::make_unique<SilentWaveOut>();
 }
 
 void TestMainWindow::cleanup() {
     if (window_) window_->close();
     window_.reset();
-    SetWaveOutBackend(nullptr);
+    silent_.reset();
     SetMessageSink({});
     QLocale::setDefault(QLocale::c());
 }
@@ -177,14 +143,14 @@ void TestMainWindow::fillsEveryReadoutAtCreation() {
     for (TUpDown* spin : {form.ui.UpDown1, form.ui.UpDown2}) QCOMPARE(spin->position(), 63);
     QCOMPARE(form.CaptureRow, 1);
     QCOMPARE(form.ui.StartButton->text(), "Start");
-    QVERIFY(channelHolds(1000, 63, 0, 0));
-    QVERIFY(channelHolds(1000, 63, 0, 1));
+    QVERIFY(ChannelHolds(1000, 63, 0, 0));
+    QVERIFY(ChannelHolds(1000, 63, 0, 1));
 }
 
 // Without any sound server the user is told so twice, then gets a window
 // that works silently, and is told once more when closing it.
 void TestMainWindow::opensAndWorksWithoutSoundServer() {
-    SetWaveOutBackend(nullptr);
+    silent_.reset();
     qputenv("PULSE_SERVER", "unix:/nonexistent");
     QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
 
@@ -219,7 +185,7 @@ void TestMainWindow::opensAndWorksWithoutSoundServer() {
 // The close that the failed open requests must not end the program: the
 // event loop shows the window and runs until the user closes it.
 void TestMainWindow::runsUntilTheWindowClosesWithoutSoundServer() {
-    SetWaveOutBackend(nullptr);
+    silent_.reset();
     qputenv("PULSE_SERVER", "unix:/nonexistent");
     TMForm& form = createWindow();
     form.show();
@@ -312,9 +278,9 @@ void TestMainWindow::startButtonTogglesItsCaption() {
 void TestMainWindow::closingWhilePlayingStopsWithoutMessage() {
     TMForm& form = createWindow();
     form.ui.StartButton->click();
-    const int resetsWhilePlaying = silent_.resets;
+    const int resetsWhilePlaying = silent_->resets;
     form.close();
-    QCOMPARE(silent_.resets, resetsWhilePlaying + 1);
+    QCOMPARE(silent_->resets, resetsWhilePlaying + 1);
     QVERIFY(ToneBuffer == nullptr);
     QVERIFY(messages_.empty());
 }
@@ -342,8 +308,8 @@ void TestMainWindow::writesThePhaseInDegrees() {
 
     form.ui.LPhaseTrackBar->setPosition(position);
     QCOMPARE(form.ui.LPhaseEdit->text(), text);
-    QVERIFY(channelHolds(1000, 63, position * RadiansPerPhaseStep, 1));
-    QVERIFY(channelHolds(1000, 63, 0, 0));
+    QVERIFY(ChannelHolds(1000, 63, position * RadiansPerPhaseStep, 1));
+    QVERIFY(ChannelHolds(1000, 63, 0, 0));
 }
 
 enum class Quantity { Frequency, Volume };
@@ -403,8 +369,8 @@ void TestMainWindow::locksMoveTheOtherChannel() {
     QCOMPARE(moved.spin->position(), std::min(position, moved.spin->maximum()));
     QCOMPARE(other.spin->position(), std::min(otherPosition, other.spin->maximum()));
     const auto holds = [&](const Side& side, int at) {
-        return frequency ? channelHolds(at, 63, 0, side.offset)
-                         : channelHolds(1000, at, 0, side.offset);
+        return frequency ? ChannelHolds(at, 63, 0, side.offset)
+                         : ChannelHolds(1000, at, 0, side.offset);
     };
     QVERIFY(holds(moved, position));
     QVERIFY(holds(other, otherPosition));
@@ -419,8 +385,8 @@ void TestMainWindow::checkingALockAlignsNothing() {
 
     QCOMPARE(form.ui.LFreqTrackBar->position(), 1000);
     QCOMPARE(form.ui.RAmplitudeTrackBar->position(), 63);
-    QVERIFY(channelHolds(1000, 20, 0, 1));
-    QVERIFY(channelHolds(440, 63, 0, 0));
+    QVERIFY(ChannelHolds(1000, 20, 0, 1));
+    QVERIFY(ChannelHolds(440, 63, 0, 0));
 
     // The next handler aligns them.
     form.ui.LFreqTrackBar->setPosition(2000);
@@ -439,8 +405,8 @@ void TestMainWindow::sliderSetToItsOwnPositionRunsNoHandler() {
     clickThumb(*form.ui.LFreqTrackBar);
 
     QCOMPARE(form.ui.RFreqTrackBar->position(), 1000);
-    QVERIFY(channelHolds(1000, 63, 0, 1));
-    QVERIFY(channelHolds(5000, 63, 0, 0));
+    QVERIFY(ChannelHolds(1000, 63, 0, 1));
+    QVERIFY(ChannelHolds(5000, 63, 0, 0));
 }
 
 void TestMainWindow::thumbClickRefillsFromTheSliders() {
@@ -455,7 +421,7 @@ void TestMainWindow::thumbClickRefillsFromTheSliders() {
 
     QCOMPARE(form.ui.RFreqTrackBar->position(), 1000);
     QCOMPARE(form.ui.RFreqEdit->text(), "1000");
-    QVERIFY(channelHolds(1000, 63, 250 * RadiansPerPhaseStep, 0));
+    QVERIFY(ChannelHolds(1000, 63, 250 * RadiansPerPhaseStep, 0));
 }
 
 void TestMainWindow::frequencySpinMovesItsSlider() {
@@ -464,10 +430,10 @@ void TestMainWindow::frequencySpinMovesItsSlider() {
     clickArrow(*form.ui.RFEUpDown, true);
     QCOMPARE(form.ui.RFreqTrackBar->position(), 1001);
     QCOMPARE(form.ui.RFreqEdit->text(), "1001");
-    QVERIFY(channelHolds(1001, 63, 0, 0));
+    QVERIFY(ChannelHolds(1001, 63, 0, 0));
     clickArrow(*form.ui.LFEUpDown, false);
     QCOMPARE(form.ui.LFreqTrackBar->position(), 999);
-    QVERIFY(channelHolds(999, 63, 0, 1));
+    QVERIFY(ChannelHolds(999, 63, 0, 1));
 }
 
 // The volume spin buttons count 0..100 while the sliders reach 126: from 101
@@ -504,7 +470,7 @@ void TestMainWindow::volumeSpinKeepsItsOwnRange() {
     QCOMPARE(form.ui.UpDown2->position(), spinAfter);
     QCOMPARE(form.ui.RAmplitudeTrackBar->position(), sliderAfter);
     QCOMPARE(form.ui.Edit2->text(), editAfter);
-    QVERIFY(channelHolds(1000, sliderAfter, 0, 0));
+    QVERIFY(ChannelHolds(1000, sliderAfter, 0, 0));
 }
 
 QTEST_MAIN(TestMainWindow)
