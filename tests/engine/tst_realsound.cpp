@@ -97,25 +97,53 @@ struct Followed {
     std::optional<std::size_t> firstOnlyAfter;
 };
 
+// Where the loop goes on after the stream ran dry for a moment: the server
+// pauses the stream, but when it catches up it rewrites what the sink had
+// already rendered, and the monitor may lose a few of the first bytes again.
+std::optional<std::size_t> resumedOffset(const Bytes& recording, std::size_t index,
+                                         const Bytes& before, const Bytes& after,
+                                         std::size_t offset) {
+    for (std::size_t skipped = 0; skipped <= startTolerance; skipped += frameSize) {
+        const std::size_t resumed = (offset + skipped) % before.size();
+        if (matchesLoopAt(recording, index, before, resumed) ||
+            matchesLoopAt(recording, index, after, resumed)) {
+            return resumed;
+        }
+    }
+    return std::nullopt;
+}
+
 // Follows the recording frame by frame through the loop from an alignment.
-// Each frame must be the loop's frame as it was before or after a fill. Silent
-// frames in between are the stream running dry for a moment on a busy machine:
-// the server then pauses the stream, so the loop goes on where it stopped.
+// Each frame must be the loop's frame as it was before or after a fill.
+// Silent frames where the loop has none are the stream running dry on a busy
+// machine; the loop then goes on where it paused, give or take a few bytes.
 Followed followLoop(const Bytes& recording, Alignment start, const Bytes& before,
                     const Bytes& after) {
     Followed followed{recording.size(), std::nullopt, std::nullopt};
     std::size_t offset = start.loopOffset;
+    bool afterSilence = false;
     for (std::size_t i = start.recordingIndex; i + 1 < recording.size(); i += frameSize) {
         const auto isFrameOf = [&](const Bytes& loop) {
             return recording[i] == loop[offset] && recording[i + 1] == loop[offset + 1];
         };
-        const bool isBefore = isFrameOf(before);
-        const bool isAfter = isFrameOf(after);
+        bool isBefore = isFrameOf(before);
+        bool isAfter = isFrameOf(after);
+        if (!isBefore && !isAfter && isSilentFrame(recording, i)) {
+            afterSilence = true;
+            continue;
+        }
+        if (!isBefore && !isAfter && afterSilence) {
+            if (const auto resumed = resumedOffset(recording, i, before, after, offset)) {
+                offset = *resumed;
+                isBefore = isFrameOf(before);
+                isAfter = isFrameOf(after);
+            }
+        }
         if (!isBefore && !isAfter) {
-            if (isSilentFrame(recording, i)) continue;
             followed.end = i;
             return followed;
         }
+        afterSilence = false;
         if (!isAfter) followed.lastOnlyBefore = i;
         if (!isBefore && !followed.firstOnlyAfter) followed.firstOnlyAfter = i;
         offset = (offset + frameSize) % before.size();
@@ -185,14 +213,15 @@ void TestRealSound::restartsFromTheFirstByte_data() {
 void TestRealSound::restartsFromTheFirstByte() {
     QFETCH(bool, stopFirst);
     const Bytes loop = loopContent();
+    // Restarts near the middle of the loop, far from where it begins anyway.
     QCOMPARE(StartWaveDevice(), "0");
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(200ms);
     MonitorRecorder recorder;
     startRecording(recorder);
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(200ms);
     if (stopFirst) {
         QCOMPARE(StopWaveDevice(), "0");
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(200ms);
     }
     QCOMPARE(StartWaveDevice(), "0");
     std::this_thread::sleep_for(700ms);
