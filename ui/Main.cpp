@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLineEdit>
@@ -72,11 +73,18 @@ QIcon programIcon() {
 
 }  // namespace
 
+// The layout was made for "MS Sans Serif", which Linux lacks; the stand-in
+// must be as narrow, or the captions and table headings are cut.
+static void askForTheLayoutFont() {
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+}
+
 // The pictures live in the static library; this keeps the linker from dropping them.
 static void loadResources() { Q_INIT_RESOURCE(veltrane); }
 
 TMForm::TMForm(QWidget* parent) : QWidget(parent) {
     loadResources();
+    askForTheLayoutFont();
     ui.setupUi(this);
 
     left_ = {.frequency = ui.RFreqTrackBar,

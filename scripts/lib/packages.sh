@@ -18,8 +18,9 @@ ensure_packages() {
 # What building the program needs.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
     libgl-dev libpulse-dev)
-# What the program needs to run: a sound server to talk to, fonts to draw with.
-RUN_PACKAGES=(libqt6widgets6 libpulse0 fonts-dejavu-core)
+# What the program needs to run: a sound server to talk to, fonts to draw with
+# (Liberation Sans stands in for the layout's font, whose widths it comes near).
+RUN_PACKAGES=(libqt6widgets6 libpulse0 fonts-dejavu-core fonts-liberation2)
 # What the test suite needs besides: a private sound server, an X server for
 # screenshots, the validators of the menu entry and the software-centre description.
 TEST_PACKAGES=(pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick xdotool

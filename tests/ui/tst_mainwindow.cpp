@@ -19,6 +19,7 @@
 #include "support/SilentWaveOut.h"
 #include "ui/Main.h"
 #include "ui/Messages.h"
+#include "ui/StringGrid.h"
 #include "ui/TrackBar.h"
 #include "ui/UpDown.h"
 
@@ -239,6 +240,12 @@ void TestMainWindow::everyCaptionFitsItsPlace() {
         const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
         QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) <= room.width(),
                  qPrintable(box->objectName()));
+    }
+    const TStringGrid& grid = *form.ui.AudiogramGrid;
+    for (int column = 1; column < grid.columnCount(); ++column) {
+        const QString heading = grid.cell(column, 0);
+        QVERIFY2(grid.fontMetrics().horizontalAdvance(heading) < grid.columnWidth(column),
+                 qPrintable(heading));
     }
     QGroupBox* group = form.ui.GroupBox1;
     QStyleOptionGroupBox option;
