@@ -41,8 +41,7 @@ bool openDevice(Device& device) {
     device.header.dwBufferLength = ToneBufferSize;
     device.header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
     device.header.dwLoops = 0xFFFFFFFFu;
-    return waveOutPrepareHeader(device.handle, &device.header, sizeof(WAVEHDR)) ==
-           MMSYSERR_NOERROR;
+    return waveOutPrepareHeader(device.handle, &device.header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR;
 }
 
 void start(Device& device) {
@@ -82,11 +81,13 @@ void printGrantedTiming(HWAVEOUT handle) {
         std::printf("The server did not say what it granted.\n");
         return;
     }
-    std::printf("granted: target length %u bytes (%.1f ms), prebuffer %u, minimum request %u, "
-                "maximum length %u\n",
-                timing.targetLength, timing.targetLength / bytesPerMs, timing.preBuffer,
-                timing.minimumRequest, timing.maxLength);
-    std::printf("latency while playing: %.1f ms\n", timing.latencyUsec / 1000.0);
+    std::printf(
+        "granted: target length %u bytes (%.1f ms), prebuffer %u, minimum request %u, "
+        "maximum length %u\n",
+        timing.targetLength, timing.targetLength / bytesPerMs, timing.preBuffer,
+        timing.minimumRequest, timing.maxLength);
+    std::printf("latency while playing: %.1f ms\n",
+                static_cast<double>(timing.latencyUsec) / 1000.0);
 }
 
 }  // namespace
@@ -102,10 +103,9 @@ int main() {
         FillChannel(0.0, firstAmplitude, 0.0, 0);
         FillChannel(0.0, firstAmplitude, 0.0, 1);
         const std::uint8_t firstLevel = ReadToneByte(ToneBuffer, 0);
-        startTimes.push_back(msUntilHeard([&] { start(device); },
-                                          [&](const std::uint8_t* frame) {
-                                              return frame[0] == firstLevel;
-                                          }));
+        startTimes.push_back(
+            msUntilHeard([&] { start(device); },
+                         [&](const std::uint8_t* frame) { return frame[0] == firstLevel; }));
         if (round == 0) printGrantedTiming(device.handle);
 
         const auto fill = [&] {
@@ -114,8 +114,8 @@ int main() {
             fillDurations.push_back(Milliseconds(Clock::now() - begun).count());
         };
         const std::uint8_t secondLevel = 127 + secondAmplitude;
-        fillTimes.push_back(msUntilHeard(
-            fill, [&](const std::uint8_t* frame) { return frame[0] == secondLevel; }));
+        fillTimes.push_back(
+            msUntilHeard(fill, [&](const std::uint8_t* frame) { return frame[0] == secondLevel; }));
 
         stopTimes.push_back(msUntilHeard([&] { waveOutReset(device.handle); },
                                          [](const std::uint8_t* frame) {

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <signal.h>
+
 #include "engine/ToneBuffer.h"
 #include "engine/WaveDevice.h"
 #include "support/FailingWaveOut.h"
@@ -28,6 +30,7 @@ private slots:
     void refusesToCloseWhatIsNotOpen_data();
     void refusesToCloseWhatIsNotOpen();
     void failsCleanlyWithoutServer();
+    void failsInTimeWhileServerIsFrozen();
 };
 
 namespace {
@@ -47,6 +50,26 @@ std::string run(Operation operation) {
     }
     return {};
 }
+
+// Stops the sound server for the life of the object; the server writes its
+// process id into its runtime folder.
+class FrozenServer {
+public:
+    FrozenServer() {
+        QFile pidFile(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/pid");
+        if (pidFile.open(QIODevice::ReadOnly)) pid_ = pidFile.readAll().trimmed().toInt();
+        if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    }
+    ~FrozenServer() {
+        if (pid_ > 0) ::kill(pid_, SIGCONT);
+    }
+    FrozenServer(const FrozenServer&) = delete;
+    FrozenServer& operator=(const FrozenServer&) = delete;
+    bool frozen() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = 0;
+};
 
 }  // namespace
 
@@ -177,6 +200,25 @@ void TestWaveDevice::failsCleanlyWithoutServer() {
     QCOMPARE(ToneBuffer, nullptr);
     QCOMPARE(CloseWaveDevice(), "Can't close device.");
     QCOMPARE(LastMmResult, MMSYSERR_INVALHANDLE);
+}
+
+// A server that stops answering makes each call fail after a short wait; the
+// test would hang here otherwise.
+void TestWaveDevice::failsInTimeWhileServerIsFrozen() {
+    QCOMPARE(OpenWaveDevice(), "0");
+    QCOMPARE(StartWaveDevice(), "0");
+    {
+        FrozenServer server;
+        QVERIFY2(server.frozen(), "the private server's process id is unknown");
+        QCOMPARE(StopWaveDevice(), "Can't stop device.");
+        QCOMPARE(LastMmResult, MMSYSERR_ERROR);
+        QCOMPARE(CloseWaveDevice(), "Can't close device.");
+        QCOMPARE(ToneBuffer, nullptr);
+        QCOMPARE(OpenWaveDevice(), "Can't open device.");
+        QCOMPARE(LastMmResult, MMSYSERR_ERROR);
+    }
+    // The device that failed to close is still open and closes once the server answers.
+    QCOMPARE(CloseWaveDevice(), "0");
 }
 
 QTEST_GUILESS_MAIN(TestWaveDevice)
