@@ -77,17 +77,16 @@ std::string StopWaveDevice() {
 
 std::string CloseWaveDevice() {
     LastMmResult = waveOutReset(WaveOutHandle);
-    const bool wasNotOpen = LastMmResult == MMSYSERR_INVALHANDLE;
     if (LastMmResult == MMSYSERR_NOERROR) LastMmResult = waveOutClose(WaveOutHandle);
     const bool closed = LastMmResult == MMSYSERR_NOERROR;
 
     // A device that failed to reset or close may still be reading the buffer:
     // the program forgets it then, but leaves its memory to the device.
-    if (closed || wasNotOpen) {
+    if (closed) {
         ReleaseToneBuffer();
+        WaveOutHandle = nullptr;
     } else {
         AbandonToneBuffer();
     }
-    if (closed) WaveOutHandle = nullptr;
     return closed ? "0" : "Can't close device.";
 }
