@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "engine/ToneBuffer.h"
+#include "support/ChannelTone.h"
 #include "support/FailingWaveOut.h"
 #include "support/MonitorRecorder.h"
+#include "ui/Edit.h"
 #include "ui/Main.h"
 #include "ui/Messages.h"
 #include "ui/TrackBar.h"
@@ -66,6 +68,7 @@ private slots:
     void soundsOnlyWhileTheCaptionReadsStop();
     void failedStartOrStopKeepsTheCaption_data();
     void failedStartOrStopKeepsTheCaption();
+    void typedFrequencySoundsAtItsExactValue();
 
 private:
     QString firstMessage() const { return messages_.empty() ? QString() : messages_.front(); }
@@ -174,6 +177,30 @@ void TestMainSound::failedStartOrStopKeepsTheCaption() {
     startButton.click();
     QCOMPARE(startButton.text(), caption == "Start" ? "Stop" : "Start");
     QCOMPARE(messages_.size(), 1u);
+}
+
+// A typed frequency that is no slider step is what the user hears, not the
+// step the slider moved to.
+void TestMainSound::typedFrequencySoundsAtItsExactValue() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    window_->ui.StartButton->click();
+    window_->ui.RFreqEdit->setText(QStringLiteral("440.5"));
+    QTest::keyClick(window_->ui.RFreqEdit, Qt::Key_Return);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(window_->ui.RFreqTrackBar->position(), 440);
+    QVERIFY(ChannelHolds(440.5, 63, 0, 0));
+    const Bytes loop = loopContent();
+
+    MonitorRecorder recorder;
+    std::string error;
+    QVERIFY2(recorder.start(error), error.c_str());
+    std::this_thread::sleep_for(500ms);
+    const Bytes recording = recorder.stop();
+    window_->ui.StartButton->click();
+
+    QVERIFY(recording.size() > 3 * matchWindow);
+    QVERIFY(playsLoopAt(recording, recording.size() / 2 & ~std::size_t{1}, loop));
+    QVERIFY2(messages_.empty(), qPrintable(firstMessage()));
 }
 
 QTEST_MAIN(TestMainSound)
