@@ -16,6 +16,7 @@
 
 #include "engine/ToneBuffer.h"
 #include "support/ChannelTone.h"
+#include "support/DecimalSeparator.h"
 #include "support/SilentWaveOut.h"
 #include "ui/Main.h"
 #include "ui/Messages.h"
@@ -32,12 +33,6 @@ struct Message {
     QString text;
     bool operator==(const Message&) const = default;
 };
-
-void setSeparator(const QString& separator) {
-    QLocale::setDefault(separator == QLatin1String(",")
-                            ? QLocale(QLocale::German, QLocale::Germany)
-                            : QLocale(QLocale::English, QLocale::UnitedStates));
-}
 
 void clickThumb(TTrackBar& slider) {
     QStyleOptionSlider option;
@@ -100,7 +95,7 @@ private:
 };
 
 void TestMainWindow::init() {
-    setSeparator(".");
+    UseDecimalSeparator(".");
     messages_.clear();
     SetMessageSink([this](MessageKind kind, const QString& text) {
         messages_.push_back({kind, text});
@@ -133,7 +128,7 @@ void TestMainWindow::fillsEveryReadoutAtCreation_data() {
 void TestMainWindow::fillsEveryReadoutAtCreation() {
     QFETCH(QString, separator);
     QFETCH(QString, volumeText);
-    setSeparator(separator);
+    UseDecimalSeparator(separator);
     TMForm& form = createWindow();
 
     QVERIFY(messages_.empty());
@@ -310,7 +305,7 @@ void TestMainWindow::writesThePhaseInDegrees() {
     QFETCH(QString, separator);
     QFETCH(int, position);
     QFETCH(QString, text);
-    setSeparator(separator);
+    UseDecimalSeparator(separator);
     TMForm& form = createWindow();
 
     form.ui.LPhaseTrackBar->setPosition(position);

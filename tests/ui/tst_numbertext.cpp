@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "support/DecimalSeparator.h"
 #include "ui/NumberText.h"
 
 // Both decimal separators matter: the program reads and writes numbers the
@@ -19,12 +20,6 @@ private slots:
     void truncatesIntoTheIntRange_data();
     void truncatesIntoTheIntRange();
 };
-
-static void setSeparator(const QString& separator) {
-    QLocale::setDefault(separator == QLatin1String(",")
-                            ? QLocale(QLocale::German, QLocale::Germany)
-                            : QLocale(QLocale::English, QLocale::UnitedStates));
-}
 
 void TestNumberText::writesFifteenSignificantDigits_data() {
     QTest::addColumn<QString>("separator");
@@ -50,7 +45,7 @@ void TestNumberText::writesFifteenSignificantDigits() {
     QFETCH(QString, separator);
     QFETCH(double, value);
     QFETCH(QString, text);
-    setSeparator(separator);
+    UseDecimalSeparator(separator);
     QCOMPARE(FloatToText(value), text);
 }
 
@@ -124,7 +119,7 @@ void TestNumberText::readsTheGrammar() {
     QFETCH(QString, text);
     QFETCH(bool, readable);
     QFETCH(double, value);
-    setSeparator(separator);
+    UseDecimalSeparator(separator);
     const std::optional<double> read = TryTextToFloat(text);
     QCOMPARE(read.has_value(), readable);
     if (readable) QCOMPARE(*read, value);

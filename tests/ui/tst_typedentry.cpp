@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "support/ChannelTone.h"
+#include "support/DecimalSeparator.h"
 #include "support/SilentWaveOut.h"
 #include "ui/Edit.h"
 #include "ui/Main.h"
@@ -19,12 +20,6 @@ namespace {
 
 constexpr double RadiansPerPhaseStep = 0.006283185;
 const QString Left = QStringLiteral("left");
-
-void setSeparator(const QString& separator) {
-    QLocale::setDefault(separator == QLatin1String(",")
-                            ? QLocale(QLocale::German, QLocale::Germany)
-                            : QLocale(QLocale::English, QLocale::UnitedStates));
-}
 
 // Each character as a key that delivers it, whatever the keyboard layout.
 void typeCharacters(TEdit& edit, const QString& text) {
@@ -97,7 +92,7 @@ void TestTypedEntry::init() {
         errors_ << text;
     });
     QFETCH_GLOBAL(QString, separator);
-    setSeparator(separator);
+    UseDecimalSeparator(separator);
     form_ = std::make_unique<TMForm>();
 }
 
