@@ -46,7 +46,7 @@ QString FloatToText(long double value) {
     char formatted[40];
     std::snprintf(formatted, sizeof formatted, "%.*Le", SignificantDigits - 1, std::fabs(value));
     const QString text = QString::fromLatin1(formatted);
-    const int e = text.indexOf(QLatin1Char('e'));
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
     QString digits = text.left(1) + text.mid(2, e - 2);
     while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
     const int exponent = text.mid(e + 1).toInt();
@@ -62,13 +62,13 @@ namespace {
 // Reads the grammar and rewrites the number with '.' for strtod, or fails.
 bool normalisedNumber(const QString& text, std::string& number) {
     const QString separator = decimalSeparator();
-    int at = 0;
-    const int end = text.size();
+    qsizetype at = 0;
+    const qsizetype end = text.size();
     auto skipBlanks = [&] {
         while (at < end && text[at] == QLatin1Char(' ')) ++at;
     };
     auto takeDigits = [&] {
-        const int from = at;
+        const qsizetype from = at;
         while (at < end && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9')) ++at;
         return text.mid(from, at - from).toStdString();
     };

@@ -52,7 +52,7 @@ std::int8_t amplitudeAt(const TTrackBar& volume) {
 }  // namespace
 
 void TMForm::copyToEditTextCopy(const QString& text) {
-    const auto length = std::min<qsizetype>(text.size(), EditTextCopy.size() - 1);
+    const std::size_t length = std::min<std::size_t>(text.size(), EditTextCopy.size() - 1);
     std::copy_n(text.utf16(), length, EditTextCopy.begin());
     EditTextCopy[length] = 0;
 }
