@@ -1,5 +1,6 @@
 #include "ui/Edit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
@@ -28,14 +29,9 @@ char16_t TEdit::DeliveredCharacter(const QKeyEvent& event) {
 void TEdit::keyPressEvent(QKeyEvent* event) {
     if (!keyPress_) return QLineEdit::keyPressEvent(event);
 
-    // A key that delivers several characters at once: each is offered alone.
     const QString text = event->text();
     if (text.size() > 1) {
-        for (QChar character : text) {
-            char16_t key = character.unicode();
-            keyPress_(key);
-            if (key != 0) insert(QString(QChar(key)));
-        }
+        typeEach(text);
         event->accept();
         return;
     }
@@ -48,4 +44,22 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+// What an input method commits is typed too, so it passes the same handler;
+// a composition still in progress stays the input method's own.
+void TEdit::inputMethodEvent(QInputMethodEvent* event) {
+    const bool plainCommit = event->preeditString().isEmpty() && event->replacementLength() == 0;
+    if (!keyPress_ || !plainCommit) return QLineEdit::inputMethodEvent(event);
+    typeEach(event->commitString());
+    event->accept();
+}
+
+// Several characters at once: each is offered alone, as if typed one by one.
+void TEdit::typeEach(const QString& text) {
+    for (QChar character : text) {
+        char16_t key = character.unicode();
+        keyPress_(key);
+        if (key != 0) insert(QString(QChar(key)));
+    }
 }

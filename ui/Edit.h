@@ -21,7 +21,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    void typeEach(const QString& text);
+
     KeyPressHandler keyPress_;
 };

@@ -63,6 +63,7 @@ private slots:
     void filterLetsOnlyAPlainNumberThrough();
     void refusesASecondSeparatorWhateverIsSelected();
     void shortcutCharactersAreRefused();
+    void inputMethodTextPassesTheFilter();
     void refusesEveryCharacterAtTheLengthLimit();
     void volumeEditsTakeAnyCharacter();
 
@@ -365,6 +366,15 @@ void TestTypedEntry::shortcutCharactersAreRefused() {
     QTest::keyClick(&edit, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(edit.text(), QStringLiteral("45"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("123"));
+}
+
+void TestTypedEntry::inputMethodTextPassesTheFilter() {
+    TEdit& edit = frequencyEdit(Left);
+    edit.clear();
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("4ä4,5.x"));
+    QCoreApplication::sendEvent(&edit, &commit);
+    QCOMPARE(edit.text(), QStringLiteral("44,5"));
 }
 
 // Keys that deliver no character still edit the text.
