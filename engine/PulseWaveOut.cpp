@@ -8,6 +8,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct WaveOutDevice {
     const std::uint8_t* loopData = nullptr;
     std::size_t loopLength = 0;
     std::size_t readPosition = 0;
+    // Times the server found the stream empty while it played.
+    std::atomic<std::uint64_t> underflows = 0;
 };
 
 namespace {
@@ -186,6 +189,11 @@ void streamWantsData(pa_stream*, std::size_t wanted, void* self) {
     if (device.loopData != nullptr) writeLoop(device, wanted);
 }
 
+// Runs on the mainloop thread, like streamWantsData.
+void streamRanDry(pa_stream*, void* self) {
+    static_cast<WaveOutDevice*>(self)->underflows.fetch_add(1, std::memory_order_relaxed);
+}
+
 void attachLoop(WaveOutDevice& device, WAVEHDR& header) {
     header.dwFlags = (header.dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     device.queued = &header;
@@ -255,6 +263,7 @@ MMRESULT connectStream(WaveOutDevice& device, const pa_sample_spec& spec) {
     if (device.stream == nullptr) return MMSYSERR_NOMEM;
     pa_stream_set_state_callback(device.stream, streamStateChanged, device.mainloop);
     pa_stream_set_write_callback(device.stream, streamWantsData, &device);
+    pa_stream_set_underflow_callback(device.stream, streamRanDry, &device);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(targetLatency, &spec));
@@ -281,6 +290,7 @@ void disconnectStream(WaveOutDevice& device) {
         MainloopLock lock(device.mainloop);
         if (device.stream != nullptr) {
             pa_stream_set_write_callback(device.stream, nullptr, nullptr);
+            pa_stream_set_underflow_callback(device.stream, nullptr, nullptr);
             pa_stream_set_state_callback(device.stream, nullptr, nullptr);
             pa_stream_disconnect(device.stream);
             pa_stream_unref(device.stream);
@@ -419,5 +429,13 @@ MMRESULT QueryPulseStreamTiming(HWAVEOUT handle, PulseStreamTiming* timing) {
     }
     *timing = PulseStreamTiming{attributes->maxlength, attributes->tlength, attributes->prebuf,
                                 attributes->minreq, negative != 0 ? 0 : latency};
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT QueryPulseUnderflows(HWAVEOUT handle, std::uint64_t* underflows) {
+    const WaveOutDevice* device = liveDevice(handle);
+    if (device == nullptr) return MMSYSERR_INVALHANDLE;
+    if (underflows == nullptr) return MMSYSERR_INVALPARAM;
+    *underflows = device->underflows.load(std::memory_order_relaxed);
     return MMSYSERR_NOERROR;
 }

@@ -1,5 +1,6 @@
 // What the PulseAudio backend can tell about an open device's stream beyond
-// the five calls: the buffer sizes and the latency the server granted.
+// the five calls: the buffer sizes and the latency the server granted, and
+// how often the stream ran dry.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +18,7 @@ struct PulseStreamTiming {
 // Asks the server for the stream's timing; MMSYSERR_INVALHANDLE for a device
 // that is not open, MMSYSERR_ERROR when the server does not answer in time.
 MMRESULT QueryPulseStreamTiming(HWAVEOUT device, PulseStreamTiming* timing);
+
+// How many times since the open the server found the stream empty while it
+// played; asks the server nothing, so it answers at once.
+MMRESULT QueryPulseUnderflows(HWAVEOUT device, std::uint64_t* underflows);

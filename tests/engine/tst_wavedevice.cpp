@@ -1,10 +1,9 @@
 #include <QtTest>
 
-#include <signal.h>
-
 #include "engine/ToneBuffer.h"
 #include "engine/WaveDevice.h"
 #include "support/FailingWaveOut.h"
+#include "support/PulseServers.h"
 
 // These tests reach a real sound server (PULSE_SERVER) for every call that is
 // not made to fail.
@@ -50,26 +49,6 @@ std::string run(Operation operation) {
     }
     return {};
 }
-
-// Stops the sound server for the life of the object; the server writes its
-// process id into its runtime folder.
-class FrozenServer {
-public:
-    FrozenServer() {
-        QFile pidFile(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/pid");
-        if (pidFile.open(QIODevice::ReadOnly)) pid_ = pidFile.readAll().trimmed().toInt();
-        if (pid_ > 0) ::kill(pid_, SIGSTOP);
-    }
-    ~FrozenServer() {
-        if (pid_ > 0) ::kill(pid_, SIGCONT);
-    }
-    FrozenServer(const FrozenServer&) = delete;
-    FrozenServer& operator=(const FrozenServer&) = delete;
-    bool frozen() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = 0;
-};
 
 }  // namespace
 

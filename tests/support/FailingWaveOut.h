@@ -22,12 +22,18 @@ public:
     void failNothing() { failures_.fill(std::nullopt); }
     // The format record of the last open call, copied while the call ran.
     const std::optional<WAVEFORMATEX>& lastOpenFormat() const { return lastOpenFormat_; }
+    // The handle that the last successful open gave, for asking the
+    // PulseAudio backend about its stream.
+    HWAVEOUT lastOpenedDevice() const { return lastOpenedDevice_; }
 
     MMRESULT open(HWAVEOUT* device, std::uint32_t deviceId, const WAVEFORMATEX* format,
                   std::uintptr_t callback, std::uintptr_t instance, std::uint32_t flags) override {
         lastOpenFormat_ = format != nullptr ? std::optional(*format) : std::nullopt;
         if (auto code = failure(WaveOutCall::Open)) return *code;
-        return PulseWaveOutBackend().open(device, deviceId, format, callback, instance, flags);
+        const MMRESULT result =
+            PulseWaveOutBackend().open(device, deviceId, format, callback, instance, flags);
+        if (result == MMSYSERR_NOERROR) lastOpenedDevice_ = *device;
+        return result;
     }
     MMRESULT prepareHeader(HWAVEOUT device, WAVEHDR* header, std::uint32_t headerSize) override {
         if (auto code = failure(WaveOutCall::PrepareHeader)) return *code;
@@ -52,4 +58,5 @@ private:
 
     std::array<std::optional<MMRESULT>, 5> failures_{};
     std::optional<WAVEFORMATEX> lastOpenFormat_;
+    HWAVEOUT lastOpenedDevice_ = nullptr;
 };
