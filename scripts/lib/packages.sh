@@ -18,7 +18,7 @@ ensure_packages() {
 # What building the program and its tests needs (Xlib: a test closes the
 # program's window on Xvfb as a window manager would).
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-    libgl-dev libpulse-dev libx11-dev)
+    libgl-dev libpulse-dev libx11-dev libxcb1-dev)
 # What the program needs to run: a sound server to talk to, fonts to draw with
 # (Liberation Sans stands in for the layout's font, whose widths it comes near).
 RUN_PACKAGES=(libqt6widgets6 libpulse0 fonts-dejavu-core fonts-liberation2)
