@@ -16,7 +16,8 @@ ensure_packages() {
 }
 
 # What building the program and its tests needs (Xlib: a test closes the
-# program's window on Xvfb as a window manager would).
+# program's window on Xvfb as a window manager would; xcb: the start-up
+# benchmark watches the program's window come up).
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
     libgl-dev libpulse-dev libx11-dev libxcb1-dev)
 # What the program needs to run: a sound server to talk to, fonts to draw with
