@@ -36,29 +36,40 @@ double percentile(const std::vector<double>& sorted, double fraction) {
     return sorted[static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1))];
 }
 
+double millisecondsBetween(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+void printTimes(const char* what, std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    std::printf("  %-28s median %6.3f ms  90%% %6.3f ms  99%% %6.3f ms  worst %6.3f ms\n", what,
+                percentile(times, 0.5), percentile(times, 0.9), percentile(times, 0.99),
+                times.back());
+}
+
 // Each change alternates between two positions, the first away from where the
 // slider stands, so that every one is a real move that runs the handlers of
-// both channels.
+// both channels. The handlers' share is shown apart from the repaint's.
 void measure(const char* what, TTrackBar& slider, int first, int second,
              const PaintCounter& counter) {
-    std::vector<double> times;
-    times.reserve(changes);
+    std::vector<double> wholeTimes;
+    std::vector<double> handlerTimes;
     int unpainted = 0;
     for (int i = 0; i < changes; ++i) {
         const int paintsBefore = counter.paints;
         const auto start = Clock::now();
         slider.setPosition(i % 2 == 0 ? first : second);
+        const auto handled = Clock::now();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        const auto painted = Clock::now();
+        wholeTimes.push_back(millisecondsBetween(start, painted));
+        handlerTimes.push_back(millisecondsBetween(start, handled));
         if (counter.paints == paintsBefore) ++unpainted;
     }
-    std::sort(times.begin(), times.end());
-    std::printf(
-        "%-22s median %6.3f ms  90%% %6.3f ms  99%% %6.3f ms  worst %6.3f ms (of %d, %d without "
-        "a paint)\n",
-        what, percentile(times, 0.5), percentile(times, 0.9), percentile(times, 0.99), times.back(),
-        changes, unpainted);
+    std::printf("%s (%d changes, %d without a paint):\n", what, changes, unpainted);
+    printTimes("change up to the repaint", wholeTimes);
+    printTimes("of it the handlers", handlerTimes);
 }
 
 }  // namespace
