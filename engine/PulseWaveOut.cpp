@@ -15,6 +15,14 @@
 #include "engine/ToneBuffer.h"
 
 struct WaveOutDevice {
+    WaveOutDevice() = default;
+    // A device whose close failed lives until the program ends; its mainloop
+    // thread is stopped and its stream freed before the record that the
+    // stream's callbacks write into goes away.
+    ~WaveOutDevice();
+    WaveOutDevice(const WaveOutDevice&) = delete;
+    WaveOutDevice& operator=(const WaveOutDevice&) = delete;
+
     pa_threaded_mainloop* mainloop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
@@ -307,6 +315,12 @@ void disconnectStream(WaveOutDevice& device) {
     pa_threaded_mainloop_free(device.mainloop);
     device.mainloop = nullptr;
 }
+
+}  // namespace
+
+WaveOutDevice::~WaveOutDevice() { disconnectStream(*this); }
+
+namespace {
 
 MMRESULT checkHeader(const WAVEHDR* header, std::uint32_t headerSize) {
     if (header == nullptr || headerSize < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;

@@ -124,6 +124,8 @@ void TestFaultsProgram::endsWithExitCodeZeroAfterTheServerDied() {
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("PULSE_SERVER", sound.address());
     program.setProcessEnvironment(environment);
+    // A sanitizer's report on the program shows in the test's output.
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(VELTRANE_PROGRAM, {});
     QVERIFY(program.waitForStarted());
 
