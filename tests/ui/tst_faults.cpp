@@ -32,6 +32,14 @@ namespace {
 constexpr qint64 clickBoundMs = 1500;
 // The longest the event loop may go without turning during a slider storm.
 constexpr qint64 answerBoundMs = 200;
+// ThreadSanitizer makes every byte access of the fill and of the stream's copy
+// many times slower; the stream's 20 ms reserve then says nothing about the
+// program, so only the other builds hold a storm to no underrun.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool timingHolds = false;
+#else
+constexpr bool timingHolds = true;
+#endif
 // Bytes played up to this long before the recording began may still reach it.
 constexpr std::size_t staleBytes = 88200 * 3 / 10;
 
@@ -239,10 +247,10 @@ void TestFaults::sliderStormPlaysTheFinalToneExactly() {
           gaps.longestMs());
     QVERIFY(gaps.longestMs() < answerBoundMs);
 
-    verifyPlaysTheLoop(1500ms, Dropouts::Refused);
+    verifyPlaysTheLoop(1500ms, timingHolds ? Dropouts::Refused : Dropouts::Allowed);
     std::uint64_t underflowsAfter = 0;
     QCOMPARE(QueryPulseUnderflows(device_->lastOpenedDevice(), &underflowsAfter), MMSYSERR_NOERROR);
-    QCOMPARE(underflowsAfter, underflowsBefore);
+    if (timingHolds) QCOMPARE(underflowsAfter, underflowsBefore);
     QVERIFY2(messages_.empty(), qPrintable(firstMessage()));
 }
 

@@ -112,6 +112,11 @@ private slots:
 };
 
 void TestFaultsProgram::endsWithExitCodeZeroAfterTheServerDied() {
+#if defined(__SANITIZE_THREAD__)
+    QSKIP(
+        "under ThreadSanitizer the program stops at start on races inside the X11 and GLib "
+        "libraries, which are not instrumented");
+#endif
     PrivateXServer display;
     QVERIFY2(display.answers(), "Xvfb did not start");
     ThrowawayServer sound;
