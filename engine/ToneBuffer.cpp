@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <vector>
 
 std::uint8_t* ToneBuffer = nullptr;
 
@@ -14,6 +15,15 @@ namespace {
 std::uint8_t* allocateUninitialised() { return new (std::nothrow) std::uint8_t[ToneBufferSize]; }
 
 ToneBufferAllocation currentAllocation = allocateUninitialised;
+
+// Buffers left to devices that failed to close. They are never freed, since
+// such a device may go on reading them; kept here, they stay reachable for as
+// long as the program runs instead of being lost. The list itself is never
+// destroyed either, so that they stay reachable through the program's exit.
+std::vector<std::uint8_t*>& abandonedBuffers() {
+    static auto* buffers = new std::vector<std::uint8_t*>;
+    return *buffers;
+}
 
 }  // namespace
 
@@ -37,7 +47,15 @@ void ReleaseToneBuffer() {
     ToneBuffer = nullptr;
 }
 
-void AbandonToneBuffer() { ToneBuffer = nullptr; }
+void AbandonToneBuffer() {
+    if (ToneBuffer == nullptr) return;
+    try {
+        abandonedBuffers().push_back(ToneBuffer);
+    } catch (const std::bad_alloc&) {
+        // Without room to note it the buffer is only lost; the device keeps it all the same.
+    }
+    ToneBuffer = nullptr;
+}
 
 void SetToneBufferAllocation(ToneBufferAllocation allocation) {
     currentAllocation = allocation != nullptr ? allocation : allocateUninitialised;

@@ -55,11 +55,17 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event) {
     event->accept();
 }
 
-// Several characters at once: each is offered alone, as if typed one by one.
+// Several characters at once: each is offered alone and, once let through,
+// does what it does typed alone: Backspace deletes, Enter and the other
+// control characters insert nothing.
 void TEdit::typeEach(const QString& text) {
     for (QChar character : text) {
         char16_t key = character.unicode();
         keyPress_(key);
-        if (key != 0) insert(QString(QChar(key)));
+        if (key == 0) continue;
+        if (key == u'\b')
+            backspace();
+        else if (QChar(key).category() != QChar::Other_Control)
+            insert(QString(QChar(key)));
     }
 }

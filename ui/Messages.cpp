@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "ui/NumberText.h"
+
 namespace {
 
 MessageSink& messageSink() {
@@ -26,8 +28,12 @@ void ShowMessage(const QString& text) {
     showBox(QMessageBox::NoIcon, text);
 }
 
+// A conversion error's own message holds the whole text it could not read,
+// a NUL or a lone surrogate in it too, where what() cuts or mangles it.
 void ShowException(const std::exception& error) {
-    const QString text = QString::fromUtf8(error.what());
+    const auto* convertError = dynamic_cast<const EConvertError*>(&error);
+    const QString text =
+        convertError != nullptr ? convertError->message() : QString::fromUtf8(error.what());
     if (messageSink()) return messageSink()(MessageKind::Error, text);
     showBox(QMessageBox::Critical, text);
 }

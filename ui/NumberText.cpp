@@ -8,9 +8,10 @@
 #include <limits>
 #include <string>
 
-EConvertError::EConvertError(const QString& message) : std::runtime_error(message.toStdString()) {}
+EConvertError::EConvertError(const QString& message)
+    : std::runtime_error(message.toStdString()), message_(message) {}
 
-QString EConvertError::message() const { return QString::fromStdString(what()); }
+QString EConvertError::message() const { return message_; }
 
 namespace {
 

@@ -10,7 +10,11 @@
 class EConvertError : public std::runtime_error {
 public:
     explicit EConvertError(const QString& message);
+    // The whole message; what() ends early at a NUL that the text holds.
     QString message() const;
+
+private:
+    QString message_;
 };
 
 // At most 15 significant digits, no trailing zeros: 1000 -> "1000",

@@ -52,6 +52,8 @@ void TestDataPointTable::init() {
 }
 
 void TestDataPointTable::cleanup() {
+    // Closed the way the program closes it, which closes the device and frees its buffer.
+    form_->close();
     form_.reset();
     device_.reset();
     QLocale::setDefault(QLocale::c());
@@ -135,6 +137,7 @@ void TestDataPointTable::copyPutsEveryCapturedRowOnTheClipboard() {
 }
 
 void TestDataPointTable::copyWritesTheLocalesSeparator() {
+    form_->close();
     form_.reset();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     form_ = std::make_unique<TMForm>();

@@ -64,6 +64,8 @@ private slots:
     void refusesASecondSeparatorWhateverIsSelected();
     void shortcutCharactersAreRefused();
     void inputMethodTextPassesTheFilter();
+    void severalCharactersActAsTypedOneByOne_data();
+    void severalCharactersActAsTypedOneByOne();
     void refusesEveryCharacterAtTheLengthLimit();
     void volumeEditsTakeAnyCharacter();
 
@@ -98,6 +100,8 @@ void TestTypedEntry::init() {
 }
 
 void TestTypedEntry::cleanup() {
+    // Closed the way the program closes it, which closes the device and frees its buffer.
+    form_->close();
     form_.reset();
     device_.reset();
     SetMessageSink({});
@@ -271,6 +275,11 @@ void TestTypedEntry::unreadableOtherEditStopsAfterTheSliderMoved_data() {
     QTest::newRow("frequency, phase with the other separator") << true << "12~5";
     QTest::newRow("phase, frequency edit empty") << false << "";
     QTest::newRow("phase, frequency with the other separator") << false << "440~5";
+    // Pasted texts: the message quotes them whole.
+    QTest::newRow("frequency, phase holding a NUL")
+        << true << QStringLiteral("12") + QChar(0) + QStringLiteral("5");
+    QTest::newRow("phase, frequency holding a lone surrogate")
+        << false << QStringLiteral("440") + QChar(0xD800);
 }
 
 // What was done before the failing conversion stays done; the tone keeps its
@@ -375,6 +384,39 @@ void TestTypedEntry::inputMethodTextPassesTheFilter() {
     commit.setCommitString(QString::fromUtf8("4ä4,5.x"));
     QCoreApplication::sendEvent(&edit, &commit);
     QCOMPARE(edit.text(), QStringLiteral("44,5"));
+}
+
+void TestTypedEntry::severalCharactersActAsTypedOneByOne_data() {
+    QTest::addColumn<bool>("volume");
+    QTest::addColumn<bool>("inputMethod");
+    QTest::addColumn<QString>("delivered");
+    QTest::addColumn<QString>("textAfter");
+    QTest::newRow("frequency, Enter, input method") << false << true << "44\r"
+                                                    << "44";
+    QTest::newRow("frequency, Backspace, key text") << false << false << "45\b6"
+                                                    << "46";
+    QTest::newRow("volume, control character, input method")
+        << true << true << QStringLiteral("-6") + QChar(1) << "-6";
+    QTest::newRow("volume, Backspace, key text") << true << false << "-6x\b"
+                                                 << "-6";
+}
+
+// Backspace deletes and Enter applies, neither becomes part of the text.
+void TestTypedEntry::severalCharactersActAsTypedOneByOne() {
+    QFETCH(bool, volume);
+    QFETCH(bool, inputMethod);
+    QFETCH(QString, delivered);
+    QFETCH(QString, textAfter);
+    TEdit& edit = volume ? volumeEdit(Left) : frequencyEdit(Left);
+    edit.clear();
+    if (inputMethod) {
+        QInputMethodEvent commit;
+        commit.setCommitString(delivered);
+        QCoreApplication::sendEvent(&edit, &commit);
+    } else {
+        QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, delivered, {});
+    }
+    QCOMPARE(edit.text(), textAfter);
 }
 
 // Keys that deliver no character still edit the text.
