@@ -12,6 +12,7 @@
 #include "support/ChannelTone.h"
 #include "support/FailingWaveOut.h"
 #include "support/MonitorRecorder.h"
+#include "support/RecordedLoop.h"
 #include "ui/Edit.h"
 #include "ui/Main.h"
 #include "ui/Messages.h"
@@ -23,37 +24,15 @@
 Q_DECLARE_METATYPE(WaveOutCall)
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-// What the monitor of a null sink gives for unsigned 8-bit silence.
-constexpr std::uint8_t silentByte = 0x80;
-constexpr std::size_t frameSize = 2;
 // How long a played byte may take to reach the recorder.
 constexpr auto monitorDelay = 300ms;
-constexpr std::size_t matchWindow = 256;
 
-bool isSilentFrame(const Bytes& bytes, std::size_t index) {
-    return bytes[index] == silentByte && bytes[index + 1] == silentByte;
-}
-
-Bytes loopContent() {
-    Bytes content(ToneBufferSize);
-    for (std::size_t i = 0; i < ToneBufferSize; ++i) content[i] = ReadToneByte(ToneBuffer, i);
-    return content;
-}
-
-// Whether the recording, from the given frame on, plays the loop from some frame of it.
+// Whether the recording, from the given index on, plays the loop from some frame of it.
 bool playsLoopAt(const Bytes& recording, std::size_t from, const Bytes& loop) {
-    if (from + matchWindow > recording.size()) return false;
-    for (std::size_t offset = 0; offset < loop.size(); offset += frameSize) {
-        bool same = true;
-        for (std::size_t i = 0; same && i < matchWindow; ++i)
-            same = recording[from + i] == loop[(offset + i) % loop.size()];
-        if (same) return true;
-    }
-    return false;
+    return findAlignment(recording, from, loop, loop.size() - frameSize).has_value();
 }
 
 }  // namespace
