@@ -15,6 +15,7 @@ namespace {
 std::uint8_t* allocateUninitialised() { return new (std::nothrow) std::uint8_t[ToneBufferSize]; }
 
 ToneBufferAllocation currentAllocation = allocateUninitialised;
+ToneBufferListener fillListener = nullptr;
 
 // Buffers left to devices that failed to close. They are never freed, since
 // such a device may go on reading them; kept here, they stay reachable for as
@@ -56,6 +57,8 @@ void AbandonToneBuffer() {
     }
     ToneBuffer = nullptr;
 }
+
+void SetToneBufferListener(ToneBufferListener listener) { fillListener = listener; }
 
 void SetToneBufferAllocation(ToneBufferAllocation allocation) {
     currentAllocation = allocation != nullptr ? allocation : allocateUninitialised;
@@ -228,4 +231,5 @@ void FillChannel(double frequency, std::int8_t amplitude, double phase,
             WriteToneByte(buffer, first + 2 * j, static_cast<std::uint8_t>(byte));
         }
     }
+    if (fillListener != nullptr) fillListener();
 }

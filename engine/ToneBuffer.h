@@ -26,6 +26,11 @@ void AbandonToneBuffer();
 using ToneBufferAllocation = std::uint8_t* (*)();
 void SetToneBufferAllocation(ToneBufferAllocation allocation);
 
+// Told on the filling thread after every fill, so that the sound backend can
+// replace what it has queued ahead of playback with the new bytes.
+using ToneBufferListener = void (*)();
+void SetToneBufferListener(ToneBufferListener listener);
+
 // Rewrites channel channelOffset (0 left, 1 right) of ToneBuffer with
 // trunc(cos(i * step + phase) * amplitude + 127) for its bytes i, where
 // step = frequency * 3.1416 / 44100. Does nothing while no buffer exists.

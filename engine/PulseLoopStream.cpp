@@ -1,0 +1,218 @@
+#include "engine/PulseLoopStream.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/ToneBuffer.h"
+
+namespace {
+
+// How much sound the server holds queued ahead of playback. A build on every
+// core can keep a normal-priority thread from running for a tenth of a second
+// and more; half a second rides that out. A fill rewrites the queue, so its
+// depth is not heard as a delay.
+constexpr pa_usec_t queueDepth = 500 * PA_USEC_PER_MSEC;
+// The server asks for more once this much has played: a handful of wake-ups
+// a second for a loop that, untouched, never changes.
+constexpr pa_usec_t refillStep = 100 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t rewriteInterval = 5 * PA_USEC_PER_MSEC;
+
+std::size_t frameSize(const WaveOutDevice& device) { return pa_frame_size(&device.spec); }
+
+std::size_t copyLoop(const WaveOutDevice& device, std::size_t position, std::uint8_t* target,
+                     std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        target[i] = ReadToneByte(device.loopData, position);
+        if (++position == device.loopLength) position = 0;
+    }
+    return position;
+}
+
+// Hands the server size bytes of the loop from readPosition on, in whole
+// frames, the first of them offset bytes from where the last write ended.
+// Returns how many it wrote.
+std::size_t writeLoop(WaveOutDevice& device, std::size_t size, std::int64_t offset) {
+    const std::size_t frame = frameSize(device);
+    std::size_t written = 0;
+    while (size - written >= frame) {
+        void* target = nullptr;
+        std::size_t piece = size - written;
+        if (pa_stream_begin_write(device.stream, &target, &piece) < 0) break;
+        piece -= piece % frame;
+        if (piece == 0) {
+            pa_stream_cancel_write(device.stream);
+            break;
+        }
+        device.readPosition =
+            copyLoop(device, device.readPosition, static_cast<std::uint8_t*>(target), piece);
+        if (pa_stream_write(device.stream, target, piece, nullptr, offset, PA_SEEK_RELATIVE) < 0) {
+            break;
+        }
+        offset = 0;
+        written += piece;
+    }
+    return written;
+}
+
+std::size_t queueCapacity(const WaveOutDevice& device) {
+    const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(device.stream);
+    return attributes != nullptr ? attributes->tlength : 0;
+}
+
+void feed(WaveOutDevice& device, std::size_t wanted) {
+    const std::size_t written = writeLoop(device, wanted, 0);
+    device.writtenAhead = std::min(device.writtenAhead + written, queueCapacity(device));
+}
+
+// Replaces every byte that may still wait at the server with the loop as it
+// is now, at the same places: the write goes back by what was written ahead
+// and ends where the last write ended. A server drops what of it has played
+// already.
+void rewriteQueued(WaveOutDevice& device) {
+    if (device.loopData == nullptr || !StreamUsable(device)) return;
+    const std::size_t back = device.writtenAhead - device.writtenAhead % frameSize(device);
+    if (back == 0) return;
+    const std::size_t end = device.readPosition;
+    device.readPosition = (end + device.loopLength - back % device.loopLength) % device.loopLength;
+    writeLoop(device, back, -static_cast<std::int64_t>(back));
+    device.readPosition = end;
+}
+
+// Runs on the mainloop thread, its lock held: allocates nothing of ours and
+// takes no lock of ours.
+void streamWantsData(pa_stream*, std::size_t wanted, void* self) {
+    auto& device = *static_cast<WaveOutDevice*>(self);
+    if (device.loopData != nullptr) feed(device, wanted);
+}
+
+// Runs on the mainloop thread, like streamWantsData.
+void streamRanDry(pa_stream*, void* self) {
+    static_cast<WaveOutDevice*>(self)->underflows.fetch_add(1, std::memory_order_relaxed);
+}
+
+void rewriteNow(WaveOutDevice& device) {
+    device.rewritePending = false;
+    device.lastRewrite = pa_rtclock_now();
+    rewriteQueued(device);
+}
+
+// Runs on the mainloop thread, like streamWantsData.
+void rewriteDue(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+    rewriteNow(*static_cast<WaveOutDevice*>(self));
+}
+
+// Runs on the mainloop thread, like streamWantsData. A slider dragged fast
+// fills a thousand times a second; the queue is rewritten at most once per
+// rewriteInterval, the first fill after a pause at once, so that the server
+// is not flooded while every change is still heard within that interval.
+void fillSignalled(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
+    auto& device = *static_cast<WaveOutDevice*>(self);
+    std::uint64_t fills = 0;
+    if (read(fd, &fills, sizeof fills) != sizeof fills || device.rewritePending) return;
+    const pa_usec_t sinceLast = pa_rtclock_now() - device.lastRewrite;
+    if (sinceLast >= rewriteInterval) {
+        rewriteNow(device);
+        return;
+    }
+    device.rewritePending = true;
+    if (device.rewriteTimer == nullptr) {
+        device.rewriteTimer = StartTimer(device, rewriteInterval - sinceLast, rewriteDue, &device);
+    } else {
+        RestartTimer(device, device.rewriteTimer, rewriteInterval - sinceLast);
+    }
+}
+
+}  // namespace
+
+bool CreateLoopStream(WaveOutDevice& device, pa_stream_notify_cb_t stateChanged) {
+    device.stream = pa_stream_new(device.context, "Tone", &device.spec, nullptr);
+    if (device.stream == nullptr) return false;
+    pa_stream_set_state_callback(device.stream, stateChanged, &device);
+    pa_stream_set_write_callback(device.stream, streamWantsData, &device);
+    pa_stream_set_underflow_callback(device.stream, streamRanDry, &device);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(queueDepth, &device.spec));
+    attributes.prebuf = static_cast<std::uint32_t>(-1);
+    attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(refillStep, &device.spec));
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    device.writtenAhead = 0;
+    // A null sink name lets PULSE_SINK or the server's default choose the sink.
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+    return pa_stream_connect_playback(device.stream, nullptr, &attributes, flags, nullptr,
+                                      nullptr) >= 0;
+}
+
+void DestroyLoopStream(WaveOutDevice& device) {
+    if (device.stream == nullptr) return;
+    pa_stream_set_write_callback(device.stream, nullptr, nullptr);
+    pa_stream_set_underflow_callback(device.stream, nullptr, nullptr);
+    pa_stream_set_state_callback(device.stream, nullptr, nullptr);
+    pa_stream_disconnect(device.stream);
+    pa_stream_unref(device.stream);
+    device.stream = nullptr;
+}
+
+void AttachLoop(WaveOutDevice& device, WAVEHDR& header) {
+    header.dwFlags = (header.dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    device.queued = &header;
+    device.loopData = header.lpData;
+    device.loopLength = header.dwBufferLength;
+    device.readPosition = 0;
+    device.writtenAhead = 0;
+}
+
+void DetachLoop(WaveOutDevice& device) {
+    if (device.queued != nullptr) {
+        device.queued->dwFlags = (device.queued->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    }
+    device.queued = nullptr;
+    device.loopData = nullptr;
+    device.loopLength = 0;
+    device.readPosition = 0;
+    device.writtenAhead = 0;
+}
+
+void FeedLoop(WaveOutDevice& device) {
+    const std::size_t writable = pa_stream_writable_size(device.stream);
+    if (writable != static_cast<std::size_t>(-1)) feed(device, writable);
+}
+
+void ResumeLoop(WaveOutDevice& device) {
+    if (device.loopData == nullptr) return;
+    FeedLoop(device);
+    if (pa_operation* uncork = pa_stream_cork(device.stream, 0, nullptr, nullptr)) {
+        pa_operation_unref(uncork);
+    }
+}
+
+bool WatchFills(WaveOutDevice& device) {
+    device.fillSignal = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (device.fillSignal < 0) return false;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(device.mainloop);
+    device.fillWatch =
+        api->io_new(api, device.fillSignal, PA_IO_EVENT_INPUT, fillSignalled, &device);
+    return device.fillWatch != nullptr;
+}
+
+void UnwatchFills(WaveOutDevice& device) {
+    FreeTimer(device, device.rewriteTimer);
+    device.rewritePending = false;
+    if (device.fillWatch != nullptr)
+        pa_threaded_mainloop_get_api(device.mainloop)->io_free(device.fillWatch);
+    device.fillWatch = nullptr;
+    if (device.fillSignal >= 0) close(device.fillSignal);
+    device.fillSignal = -1;
+}
+
+void SignalFill(const WaveOutDevice& device) {
+    if (device.fillSignal < 0) return;
+    const std::uint64_t one = 1;
+    // Only a counter near its end refuses to count on, and that one wakes
+    // the mainloop all the same.
+    [[maybe_unused]] const ssize_t written = write(device.fillSignal, &one, sizeof one);
+}

@@ -1,0 +1,31 @@
+// The looping stream of a device: one playback stream fed from the queued
+// loop at a cyclic position. It keeps a deep reserve queued at the server, so
+// that a busy machine does not let it run dry, and rewrites that reserve
+// whenever the loop is filled anew, so that the reserve costs no delay
+// before a change is heard. Every function here runs with the mainloop lock
+// held.
+#pragma once
+
+#include "engine/PulseDevice.h"
+
+// Makes the stream and connects it, corked, to the default sink; false when
+// the server refuses at once. stateChanged hears of its state.
+bool CreateLoopStream(WaveOutDevice& device, pa_stream_notify_cb_t stateChanged);
+// Sends nothing that needs an answer, so it returns at once even when the
+// server has stopped answering.
+void DestroyLoopStream(WaveOutDevice& device);
+
+void AttachLoop(WaveOutDevice& device, WAVEHDR& header);
+// From here on the stream never reads the header's memory again.
+void DetachLoop(WaveOutDevice& device);
+// Writes as much of the loop as the stream takes now.
+void FeedLoop(WaveOutDevice& device);
+// A stream made anew after the server was back plays the loop on, if one is
+// queued, without waiting for the server's answer.
+void ResumeLoop(WaveOutDevice& device);
+
+// The signal through which a fill on another thread reaches the stream.
+bool WatchFills(WaveOutDevice& device);
+void UnwatchFills(WaveOutDevice& device);
+// Safe on any thread and without the lock: it only writes to an eventfd.
+void SignalFill(const WaveOutDevice& device);
