@@ -24,6 +24,8 @@ private slots:
     void touchesNoMemoryWithoutBuffer();
     void fillsWhileAnotherThreadReads();
     void matchesStraightforwardFill();
+    void matchesStraightforwardFillNearTruncationSteps_data();
+    void matchesStraightforwardFillNearTruncationSteps();
     void givesCentreLevelWhereAngleIsNotFinite_data();
     void givesCentreLevelWhereAngleIsNotFinite();
 };
@@ -179,31 +181,194 @@ QByteArray describe(const ToneSettings& settings) {
            QByteArray::number(settings.offset);
 }
 
+// Fills ToneBuffer, first set to random bytes, with FillChannel and a copy of
+// it with the reference fill; the first byte where they differ, if any, as a
+// failure message. Comparing the whole buffer also checks the other channel.
+QByteArray differenceFromStraightforwardFill(const ToneSettings& settings,
+                                             std::mt19937_64& random) {
+    std::vector<std::uint8_t> expected(ToneBufferSize);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    for (std::size_t i = 0; i < ToneBufferSize; ++i) {
+        expected[i] = static_cast<std::uint8_t>(anyByte(random));
+        WriteToneByte(ToneBuffer, i, expected[i]);
+    }
+
+    FillChannel(settings.frequency, settings.amplitude, settings.phase, settings.offset);
+    reference::fillChannel(expected.data(), settings.frequency, settings.amplitude, settings.phase,
+                           settings.offset);
+
+    for (std::size_t i = 0; i < ToneBufferSize; ++i) {
+        if (ReadToneByte(ToneBuffer, i) != expected[i])
+            return describe(settings) + ": byte " + QByteArray::number(qulonglong(i)) + " is " +
+                   QByteArray::number(ReadToneByte(ToneBuffer, i)) + ", not " +
+                   QByteArray::number(expected[i]);
+    }
+    return {};
+}
+
 }  // namespace
 
 // Every byte of the buffer, the other channel included, over many settings.
 void TestToneBuffer::matchesStraightforwardFill() {
     std::mt19937_64 random(20260615);
-    std::vector<std::uint8_t> expected(ToneBufferSize);
-    std::uniform_int_distribution<int> anyByte(0, 255);
     for (int kind = 0; kind < 300; ++kind) {
-        const ToneSettings settings = randomSettings(random, kind);
-        for (std::size_t i = 0; i < ToneBufferSize; ++i) {
-            expected[i] = static_cast<std::uint8_t>(anyByte(random));
-            WriteToneByte(ToneBuffer, i, expected[i]);
-        }
+        const QByteArray difference =
+            differenceFromStraightforwardFill(randomSettings(random, kind), random);
+        if (!difference.isEmpty()) QFAIL(difference);
+    }
+}
 
-        FillChannel(settings.frequency, settings.amplitude, settings.phase, settings.offset);
-        reference::fillChannel(expected.data(), settings.frequency, settings.amplitude,
-                               settings.phase, settings.offset);
+namespace {
 
-        for (std::size_t i = 0; i < ToneBufferSize; ++i) {
-            if (ReadToneByte(ToneBuffer, i) != expected[i])
-                QFAIL(describe(settings) + ": byte " + QByteArray::number(qulonglong(i)) + " is " +
-                      QByteArray::number(ReadToneByte(ToneBuffer, i)) + ", not " +
-                      QByteArray::number(expected[i]));
+// Random settings almost never give a sample whose exact value lies within
+// 1e-12 of a truncation step, yet only there do the fast value's margin and
+// the exact path's precision decide a byte. The settings below are made to
+// give such samples.
+//
+// At 0 Hz every sample has the angle `phase`, so one phase near
+// acos((level - 127) / amplitude) puts all 44100 samples next to `level`.
+// The phase is searched for here rather than written down, so that the rows
+// say what they are: among the doubles around that arc cosine, the one whose
+// extended-precision value lies closest to the level on the wanted side.
+// One step of the phase moves the value by about amplitude * sin(phase) *
+// 2^-52 * phase, some 1e-14 away from the peaks; near a peak, where the value
+// hardly moves with the phase, `distance` says how far from the level to
+// aim. The search costs a few dozen cosines.
+enum class Side { below = -1, above = 1 };
+
+struct PhaseNearLevel {
+    double phase = std::numeric_limits<double>::quiet_NaN();
+    long double distance = 1e-12L;  // how far the value lies from the level; found if below 1e-12
+    bool found() const { return !std::isnan(phase); }
+};
+
+PhaseNearLevel phaseNearLevel(int amplitude, int level, Side side, long double distance = 0) {
+    constexpr int searchedNeighbours = 16;  // doubles each way from the rounded arc cosine
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const int sign = static_cast<int>(side);
+    double phase = static_cast<double>(
+        acosl((level - 127 + sign * distance) / static_cast<long double>(amplitude)));
+    for (int n = 0; n < searchedNeighbours; ++n) phase = std::nextafter(phase, -infinity);
+    PhaseNearLevel best;
+    for (int n = 0; n <= 2 * searchedNeighbours; ++n, phase = std::nextafter(phase, infinity)) {
+        const long double offset =
+            sign * (reference::valueOf(phase, static_cast<std::int8_t>(amplitude)) - level);
+        if (offset > 0 && offset < best.distance) best = {phase, offset};
+    }
+    return best;
+}
+
+// The closest approach to any level from one side, over all levels an
+// amplitude reaches: found in a few hundred candidates, it lies 1e-16 or less
+// from its level, closer than a double there can tell apart from it.
+PhaseNearLevel phaseNearestAnyLevel(int amplitude, Side side) {
+    PhaseNearLevel best;
+    for (int level = 127 - std::abs(amplitude) + 1; level < 127 + std::abs(amplitude); ++level) {
+        const PhaseNearLevel candidate = phaseNearLevel(amplitude, level, side);
+        if (candidate.found() && candidate.distance < best.distance) best = candidate;
+    }
+    return best;
+}
+
+// A frequency near `frequency` whose step, computed in double arithmetic
+// (frequency * 3.1416 / 44100.0, two roundings), differs from the reference
+// step (one rounding), so that a fill that computed its step so would drift
+// from the reference over the buffer.
+double frequencyWithDoubleStepOff(double frequency) {
+    while (frequency * 3.1416 / 44100.0 == reference::stepOf(frequency))
+        frequency = std::nextafter(frequency, std::numeric_limits<double>::infinity());
+    return frequency;
+}
+
+}  // namespace
+
+void TestToneBuffer::matchesStraightforwardFillNearTruncationSteps_data() {
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<int>("amplitude");
+    QTest::addColumn<double>("phase");
+    QTest::addColumn<int>("offset");
+
+    struct ConstantLevel {
+        const char* name;
+        int amplitude;
+        int level;
+        Side side;
+        long double distance;
+    };
+    // Next to a peak, 127 +- amplitude, the value 1e-15 from the level is
+    // within half a double's step of it: rounding the cosine, the product or
+    // the sum to double there gives the level itself, and so does the fast
+    // value, which only the margin keeps from deciding the byte.
+    //
+    // Levels 128, 126 and their neighbours are met where the cosine is near
+    // 0, the angle about pi/2 from the nearest multiple of pi, where a fast
+    // cosine is least accurate (that of FillChannel, a Taylor sum, by some
+    // 6e-9, which moves the value by 8e-7, away from 127). Just below a level
+    // above 127 and just above one below 127, the fast value then lies 8e-7
+    // across the level: a margin of 1e-7 does not reach back over it, nor
+    // does a margin taken on the other side only.
+    const ConstantLevel constantLevels[] = {
+        {"0 Hz, 1e-15 below the peak 254", 127, 254, Side::below, 1e-15L},
+        {"0 Hz, 1e-15 below the peak 255 at phase pi", -128, 255, Side::below, 1e-15L},
+        {"0 Hz, 1e-15 above the peak -1, which truncates to 0", -128, -1, Side::above, 1e-15L},
+        {"0 Hz, 1e-15 below the peak 227", 100, 227, Side::below, 1e-15L},
+        {"0 Hz, just below 128 near a zero of the cosine", 127, 128, Side::below, 0},
+        {"0 Hz, just above 126 near a zero of the cosine", 127, 126, Side::above, 0},
+        {"0 Hz, just below 128 near a zero of the cosine, amplitude -128", -128, 128, Side::below,
+         0},
+        {"0 Hz, just above 126 near a zero of the cosine, amplitude -128", -128, 126, Side::above,
+         0},
+        {"0 Hz, just below 129 near a zero of the cosine", 127, 129, Side::below, 0},
+        {"0 Hz, just above 125 near a zero of the cosine", 127, 125, Side::above, 0},
+    };
+    int offset = 0;
+    for (const ConstantLevel& row : constantLevels) {
+        const PhaseNearLevel found =
+            phaseNearLevel(row.amplitude, row.level, row.side, row.distance);
+        QTest::newRow(row.name) << 0.0 << row.amplitude << found.phase << offset;
+        offset = 1 - offset;
+    }
+
+    for (int amplitude : {127, -128, 90, -37, 1}) {
+        for (Side side : {Side::below, Side::above}) {
+            const PhaseNearLevel found = phaseNearestAnyLevel(amplitude, side);
+            QTest::addRow("0 Hz, amplitude %d, closest %s any level", amplitude,
+                          side == Side::below ? "below" : "above")
+                << 0.0 << amplitude << found.phase << offset;
+            offset = 1 - offset;
         }
     }
+
+    // A typed 1.6e11 Hz, a step of 1.1e7, takes the angles up to 1e12:
+    // beyond some 2e8 a cosine that reduces its angle by multiples of pi in
+    // double arithmetic is no longer accurate, and a step or an angle in
+    // double arithmetic differs from the reference by many ulps of the angle
+    // at the end of the buffer. The angles of the first row start beyond that
+    // range and end within it (at its last byte, 88199, of channel 1), those
+    // of the second start within it and end beyond it, so that a fill that
+    // looks at the range of one end only takes the inaccurate cosine.
+    const double frequency = frequencyWithDoubleStepOff(1.6e11);
+    const double lastAngleOffset = static_cast<double>(
+        (ToneBufferSize - 1) * static_cast<long double>(reference::stepOf(frequency)));
+    QTest::newRow("1.6e11 Hz, angles from -1e12 to 1e7")
+        << frequency << 113 << 1e7 - lastAngleOffset << 1;
+    QTest::newRow("1.6e11 Hz, angles from 0 to 1e12") << frequency << -90 << 0.0 << 0;
+}
+
+// Every byte of the buffer, as in matchesStraightforwardFill, at crafted settings.
+void TestToneBuffer::matchesStraightforwardFillNearTruncationSteps() {
+    QFETCH(double, frequency);
+    QFETCH(int, amplitude);
+    QFETCH(double, phase);
+    QFETCH(int, offset);
+    // A failed search leaves the phase NaN (a data function cannot fail on its own).
+    QVERIFY2(!std::isnan(phase), "no phase found near the level");
+    std::mt19937_64 random(20260616);
+
+    const QByteArray difference = differenceFromStraightforwardFill(
+        {frequency, static_cast<std::int8_t>(amplitude), phase, static_cast<std::uint8_t>(offset)},
+        random);
+    if (!difference.isEmpty()) QFAIL(difference);
 }
 
 void TestToneBuffer::givesCentreLevelWhereAngleIsNotFinite_data() {
