@@ -26,9 +26,11 @@ void dropContext(pa_context*& context) {
     context = nullptr;
 }
 
-// Without a server there is no sound: connecting never starts one.
-bool beginConnecting(pa_context* context) {
-    return pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+// Without a server there is no sound: connecting never starts one. An empty
+// address lets PULSE_SERVER or the user's own server be found.
+bool beginConnecting(pa_context* context, const std::string& address) {
+    return pa_context_connect(context, address.empty() ? nullptr : address.c_str(),
+                              PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
 }
 
 void reconnect(pa_mainloop_api*, pa_time_event*, const timeval*, void* self);
@@ -55,7 +57,7 @@ void reconnect(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
     }
     dropContext(device.context);
     device.context = replacement;
-    if (!beginConnecting(device.context)) scheduleReconnect(device);
+    if (!beginConnecting(device.context, device.serverAddress)) scheduleReconnect(device);
 }
 
 void contextStateChanged(pa_context* context, void* self) {
@@ -106,10 +108,11 @@ bool streamSettled(pa_stream* stream) {
 MMRESULT connectFirstTime(WaveOutDevice& device) {
     device.context = newContext(device);
     if (device.context == nullptr || !WatchFills(device)) return MMSYSERR_NOMEM;
-    if (!beginConnecting(device.context)) return MMSYSERR_NODRIVER;
+    if (!beginConnecting(device.context, {})) return MMSYSERR_NODRIVER;
     CallDeadline deadline(device);
     if (!deadline.waitFor([&] { return contextSettled(device.context); })) return MMSYSERR_ERROR;
     if (pa_context_get_state(device.context) != PA_CONTEXT_READY) return MMSYSERR_NODRIVER;
+    if (const char* address = pa_context_get_server(device.context)) device.serverAddress = address;
 
     if (!CreateLoopStream(device, streamStateChanged)) return MMSYSERR_ERROR;
     if (!deadline.waitFor([&] { return streamSettled(device.stream); })) return MMSYSERR_ERROR;

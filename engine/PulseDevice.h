@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "engine/WaveOut.h"
 
@@ -31,6 +32,9 @@ struct WaveOutDevice {
     // Set once the first connection stood: from then on a lost server is
     // waited for and the stream made anew when it is back.
     bool keepsConnection = false;
+    // The address the first connection reached; a lost server is looked
+    // for there again, whatever the environment says by then.
+    std::string serverAddress;
     pa_time_event* reconnectTimer = nullptr;
 
     // The queued loop. readPosition is the loop byte that the next write to

@@ -2,21 +2,23 @@
 // stopped for a while, and a throwaway server of a test's own that it may kill.
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <signal.h>
 
+// The folder of the suite's private server (scripts/lib/sound-server), which
+// scripts/test names in VELTRANE_SOUND_SERVER.
+inline QString suiteServerFolder() { return qEnvironmentVariable("VELTRANE_SOUND_SERVER"); }
+
 // Stops the suite's sound server for the life of the object, so that even a
-// failing test lets it go on; the server writes its process id into its
-// runtime folder.
+// failing test lets it go on.
 class FrozenServer {
 public:
     FrozenServer() {
-        QFile pidFile(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/pid");
+        QFile pidFile(suiteServerFolder() + "/server.pid");
         if (pidFile.open(QIODevice::ReadOnly)) pid_ = pidFile.readAll().trimmed().toInt();
         if (pid_ > 0) ::kill(pid_, SIGSTOP);
     }
@@ -31,26 +33,18 @@ private:
     pid_t pid_ = 0;
 };
 
-// A PulseAudio server started as the suite's is, with the same null sink, in
-// a runtime folder of its own; it is killed when the object goes.
+// A sound server of the suite's kind (PulseAudio or PipeWire), with the same
+// null sink, in a folder of its own; a test may crash it and start it again
+// on the same socket. It is stopped when the object goes.
 class ThrowawayServer {
 public:
     ThrowawayServer() {
-        if (!folder_.isValid()) return;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_RUNTIME_DIR", folder_.path());
-        environment.insert("HOME", folder_.path());
-        environment.remove("PULSE_SERVER");
-        server_.setProcessEnvironment(environment);
-        server_.setProcessChannelMode(QProcess::MergedChannels);
-        server_.setStandardOutputFile(folder_.filePath("server.log"));
-        server_.start(
-            "pulseaudio",
-            {"-n", "--daemonize=no", "--exit-idle-time=-1", "-L", "module-native-protocol-unix",
-             "-L", "module-null-sink sink_name=veltrane_test", "-L", "module-always-sink"});
-        if (server_.waitForStarted()) waitUntilItAnswers();
+        QFile kind(suiteServerFolder() + "/kind");
+        const QString kindName =
+            kind.open(QIODevice::ReadOnly) ? QString(kind.readAll().trimmed()) : "pulseaudio";
+        answers_ = folder_.isValid() && run({"start", kindName, folder_.path()});
     }
-    ~ThrowawayServer() { kill(); }
+    ~ThrowawayServer() { run({"stop", folder_.path()}); }
     ThrowawayServer(const ThrowawayServer&) = delete;
     ThrowawayServer& operator=(const ThrowawayServer&) = delete;
 
@@ -58,33 +52,21 @@ public:
     // For PULSE_SERVER.
     QByteArray address() const { return "unix:" + folder_.filePath("pulse/native").toUtf8(); }
 
-    // Ends it at once, as a crash would, and waits until it is gone.
-    void kill() {
-        if (server_.state() == QProcess::NotRunning) return;
-        server_.kill();
-        server_.waitForFinished();
-    }
+    // Ends the server that clients talk to at once, as a crash would, and
+    // waits until it is gone.
+    void kill() { run({"crash", folder_.path()}); }
+    // Starts it again on the same socket; true once it answers.
+    bool restart() { return run({"restart", folder_.path()}); }
 
 private:
-    // Up to ten seconds, as scripts/lib/pulse-server.sh waits.
-    void waitUntilItAnswers() {
-        const QDeadlineTimer deadline(10'000);
-        while (!deadline.hasExpired() && server_.state() == QProcess::Running) {
-            QProcess info;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert("PULSE_SERVER", address());
-            info.setProcessEnvironment(environment);
-            info.start("pactl", {"info"});
-            if (info.waitForFinished() && info.exitStatus() == QProcess::NormalExit &&
-                info.exitCode() == 0) {
-                answers_ = true;
-                return;
-            }
-            QThread::msleep(100);
-        }
+    static bool run(const QStringList& arguments) {
+        QProcess script;
+        script.setProcessChannelMode(QProcess::ForwardedChannels);
+        script.start(VELTRANE_SOUND_SERVER_SCRIPT, arguments);
+        return script.waitForFinished(30'000) && script.exitStatus() == QProcess::NormalExit &&
+               script.exitCode() == 0;
     }
 
     QTemporaryDir folder_;
-    QProcess server_;
     bool answers_ = false;
 };

@@ -19,8 +19,8 @@
 #include "ui/Messages.h"
 #include "ui/TrackBar.h"
 
-// The window on a real sound server that stops answering, that dies, or that
-// plays on while the user moves a slider ten thousand times.
+// The window on a real sound server that stops answering, that dies and comes
+// back, or that plays on while the user moves a slider ten thousand times.
 
 using namespace std::chrono_literals;
 using Messages = std::vector<QString>;
@@ -30,6 +30,8 @@ namespace {
 // Each wait on the server gives up after 500 ms; a click may take that and
 // a little more, also in a slow sanitizer build, but no longer.
 constexpr qint64 clickBoundMs = 1500;
+// A server that is back is found again and played to within this.
+constexpr qint64 comebackBoundMs = 2000;
 // The longest the event loop may go without turning during a slider storm.
 constexpr qint64 answerBoundMs = 200;
 // ThreadSanitizer makes every byte access of the fill and of the stream's copy
@@ -114,8 +116,9 @@ private slots:
     void cleanup();
 
     void frozenServerFailsInTimeAndTheProgramGoesOn();
-    void deadServerIsReportedAndTheWindowCloses_data();
-    void deadServerIsReportedAndTheWindowCloses();
+    void serverLossIsBorneAndTheWindowCloses_data();
+    void serverLossIsBorneAndTheWindowCloses();
+    void toneComesBackWhenTheServerReturns();
     void sliderStormPlaysTheFinalToneExactly();
 
 private:
@@ -171,44 +174,94 @@ void TestFaults::frozenServerFailsInTimeAndTheProgramGoesOn() {
     QCOMPARE(PulseWaveOutBackend().close(frozenDevice), MMSYSERR_NOERROR);
 }
 
-void TestFaults::deadServerIsReportedAndTheWindowCloses_data() {
+void TestFaults::serverLossIsBorneAndTheWindowCloses_data() {
     QTest::addColumn<bool>("playing");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("dies while playing, then Stop") << true << "Can't stop device."
-                                                   << "Stop";
-    QTest::newRow("dies while stopped, then Start") << false << "Can't reset device."
-                                                    << "Start";
+    QTest::addColumn<Messages>("messages");
+    // Stop leaves nothing playing, as asked; Start cannot play without a server.
+    QTest::newRow("gone while playing, then Stop") << true << Messages{};
+    QTest::newRow("gone while stopped, then Start")
+        << false << Messages{"Can't write  data to device."};
 }
 
-// Nothing that the window does after the death touches freed memory: the
-// close that fails leaves the buffer to the dead device.
-void TestFaults::deadServerIsReportedAndTheWindowCloses() {
+// Nothing that the window does after the loss touches freed memory, and the
+// device closes normally although no server answers.
+void TestFaults::serverLossIsBorneAndTheWindowCloses() {
     QFETCH(bool, playing);
-    QFETCH(QString, message);
-    QFETCH(QString, caption);
+    QFETCH(Messages, messages);
     ThrowawayServer server;
     QVERIFY2(server.answers(), "a throwaway sound server did not start");
     window_ = windowOnServer(server.address());
     QVERIFY2(messages_.empty(), qPrintable(firstMessage()));
     startButton().click();
     if (!playing) startButton().click();
-    QCOMPARE(startButton().text(), caption);
     QTest::qWait(200);
 
     server.kill();
     const qint64 clickMs = msTakenBy([&] { startButton().click(); });
-    QCOMPARE(messages_, Messages{message});
-    QCOMPARE(startButton().text(), caption);
+    QCOMPARE(messages_, messages);
+    QCOMPARE(startButton().text(), "Start");
     QVERIFY(clickMs < clickBoundMs);
-    // The tone can still be changed; the buffer lives until the close.
     window_->ui.RFreqTrackBar->setPosition(2000);
     QTest::qWait(100);
 
     window_->close();
-    QCOMPARE(messages_, (Messages{message, "Can't close device."}));
+    QCOMPARE(messages_, messages);
     QCOMPARE(ToneBuffer, nullptr);
     window_.reset();
+}
+
+// The user changes the tone while the server is away; once a server answers
+// on the same socket again the changed tone plays, byte for byte, with no
+// click of the user's and no message.
+void TestFaults::toneComesBackWhenTheServerReturns() {
+    ThrowawayServer server;
+    QVERIFY2(server.answers(), "a throwaway sound server did not start");
+    window_ = windowOnServer(server.address());
+    startButton().click();
+    QCOMPARE(startButton().text(), "Stop");
+    QTest::qWait(300);
+
+    server.kill();
+    QTest::qWait(300);
+    // At 997 Hz against 661 Hz the loop has no silent frame and matches a
+    // recording at one place only.
+    window_->ui.RFreqTrackBar->setPosition(997);
+    window_->ui.LFreqTrackBar->setPosition(661);
+    const Bytes loop = loopContent();
+    QVERIFY(!hasSilentFrame(loop));
+    QVERIFY(server.restart());
+    // The stream answers again once it plays; it may take the layer's look
+    // for the server and the stream's making anew, but no longer.
+    QElapsedTimer sinceReturn;
+    sinceReturn.start();
+    PulseStreamTiming timing{};
+    while (QueryPulseStreamTiming(device_->lastOpenedDevice(), &timing) != MMSYSERR_NOERROR &&
+           sinceReturn.elapsed() < comebackBoundMs) {
+        QTest::qWait(20);
+    }
+    qInfo("the stream played again %lld ms after the server was back", sinceReturn.elapsed());
+    QVERIFY2(sinceReturn.elapsed() < comebackBoundMs, "the stream did not come back in time");
+    // The recorder finds the server through PULSE_SERVER when it connects.
+    const QByteArray suiteServer = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", server.address());
+    MonitorRecorder recorder;
+    std::string error;
+    const bool recording = recorder.start(error);
+    qputenv("PULSE_SERVER", suiteServer);
+    QVERIFY2(recording, error.c_str());
+    QTest::qWait(2500);
+    const Bytes recorded = recorder.stop();
+
+    const auto start = findAlignment(recorded, 0, loop, loop.size() - frameSize);
+    QVERIFY2(start, "the tone did not come back");
+    const Followed followed = followLoop(recorded, *start, loop, loop);
+    QVERIFY2(followed.end == recorded.size(), departure(recorded, followed).c_str());
+    QVERIFY2(messages_.empty(), qPrintable(firstMessage()));
+    QCOMPARE(startButton().text(), "Stop");
+
+    startButton().click();
+    window_->close();
+    QVERIFY2(messages_.empty(), qPrintable(firstMessage()));
 }
 
 // Every change moves a frequency or a volume slider with both locks on, so

@@ -12,8 +12,8 @@
 // The program itself, as a user runs it on an X server (Xvfb) and drives it
 // with the keyboard (xdotool): its sound server dies while it plays, and the
 // window still closes with exit code 0 once the user has answered the
-// messages. Without a window manager the test asks the window to close as
-// one would, with the WM_DELETE_WINDOW message.
+// message of the start that could not play. Without a window manager the test asks the window to
+// close as one would, with the WM_DELETE_WINDOW message.
 
 namespace {
 
@@ -108,10 +108,10 @@ private:
 class TestFaultsProgram : public QObject {
     Q_OBJECT
 private slots:
-    void endsWithExitCodeZeroAfterTheServerDied();
+    void endsWithExitCodeZeroAfterTheServerWentAway();
 };
 
-void TestFaultsProgram::endsWithExitCodeZeroAfterTheServerDied() {
+void TestFaultsProgram::endsWithExitCodeZeroAfterTheServerWentAway() {
 #if defined(__SANITIZE_THREAD__)
     QSKIP(
         "under ThreadSanitizer the program stops at start on races inside the X11 and GLib "
@@ -142,16 +142,17 @@ void TestFaultsProgram::endsWithExitCodeZeroAfterTheServerDied() {
     QTest::qSleep(500);
     QVERIFY2(!display.findWindow(false), "the start failed");
 
+    // Stop leaves nothing playing, as asked; Start cannot play without a server.
     sound.kill();
     PrivateXServer::press(*mainWindow, "space");
-    const auto stopMessage = display.waitForWindow(false);
-    QVERIFY2(stopMessage, "the failed stop showed no message");
-    PrivateXServer::press(*stopMessage, "Return");
+    QTest::qSleep(500);
+    QVERIFY2(!display.findWindow(false), "the stop failed");
+    PrivateXServer::press(*mainWindow, "space");
+    const auto startMessage = display.waitForWindow(false);
+    QVERIFY2(startMessage, "the failed start showed no message");
+    PrivateXServer::press(*startMessage, "Return");
 
     display.askToClose(*mainWindow);
-    const auto closeMessage = display.waitForWindow(false);
-    QVERIFY2(closeMessage, "the failed close showed no message");
-    PrivateXServer::press(*closeMessage, "Return");
 
     QVERIFY2(program.waitForFinished(waitMs), "the program did not end");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
