@@ -2,7 +2,7 @@
 // program's entry builds it, Start clicked, then the CPU time of the whole
 // process (every thread, the sound stream's too) over ten seconds, as a share
 // of one core. Run it with the private sound server of
-// scripts/lib/pulse-server.sh and, for the real window system, under an X server.
+// scripts/lib/private-sound.sh and, for the real window system, under an X server.
 #include <sys/resource.h>
 
 #include <QPushButton>

@@ -1,10 +1,21 @@
-// How soon the sound follows the program: the buffer sizes and the latency
-// that the server grants the stream, and the time from a start, from a fill
-// during playback and from a stop to the first changed byte at the sink's
-// monitor. Run it with the private server of scripts/lib/pulse-server.sh.
+// How soon the sound follows the program, and whether it holds on a busy
+// machine: the buffer sizes and the latency that the server grants the
+// stream; the time from a start, from a fill during playback and from a stop
+// to the first changed byte at the sink's monitor; and, given a command that
+// loads the machine (a build), ten-second recordings made while it runs,
+// with the gaps they hold, the underflows the server reported and the time
+// from a fill to its sound under that load. Run it with a private server of
+// scripts/lib/private-sound.sh.
+//
+// Usage: bench_latency [recordings command argument...]
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,6 +32,8 @@ using Clock = MonitorRecorder::Clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
 constexpr int rounds = 10;
+constexpr auto recordingLength = 10s;
+constexpr int fillsPerRecording = 4;
 constexpr double bytesPerMs = 88.2;
 constexpr std::uint8_t silentByte = 0x80;
 // Constant tones (frequency 0), so that the first changed byte is plain to see.
@@ -90,18 +103,51 @@ void printGrantedTiming(HWAVEOUT handle) {
                 static_cast<double>(timing.latencyUsec) / 1000.0);
 }
 
-}  // namespace
+// The constant tone of the load test: a gap, whether the server fills it with
+// silence (128) or with zeros, is any frame that is not this one.
+void playLevel(std::int8_t amplitude) {
+    FillChannel(0.0, amplitude, 0.0, 0);
+    FillChannel(0.0, amplitude, 0.0, 1);
+}
 
-int main() {
-    Device device;
-    if (!AllocateToneBuffer() || !openDevice(device)) {
-        std::fprintf(stderr, "Cannot open the device (is the private server running?)\n");
-        return 1;
+struct Gaps {
+    int count = 0;
+    std::size_t frames = 0;
+};
+
+Gaps gapsIn(const std::vector<std::uint8_t>& recording, std::uint8_t level) {
+    Gaps gaps;
+    bool inGap = false;
+    for (std::size_t i = 0; i + 1 < recording.size(); i += 2) {
+        const bool gap = recording[i] != level || recording[i + 1] != level;
+        if (gap && !inGap) ++gaps.count;
+        if (gap) ++gaps.frames;
+        inGap = gap;
     }
+    return gaps;
+}
+
+// The load runs in a process group of its own, so that all it starts ends with it.
+pid_t startLoad(char* command[]) {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t load = 0;
+    if (posix_spawnp(&load, command[0], nullptr, &attributes, command, environ) != 0) load = -1;
+    posix_spawnattr_destroy(&attributes);
+    return load;
+}
+
+void stopLoad(pid_t load) {
+    kill(-load, SIGTERM);
+    waitpid(load, nullptr, 0);
+}
+
+void measureIdle(Device& device) {
     std::vector<double> startTimes, fillTimes, fillDurations, stopTimes;
     for (int round = 0; round < rounds; ++round) {
-        FillChannel(0.0, firstAmplitude, 0.0, 0);
-        FillChannel(0.0, firstAmplitude, 0.0, 1);
+        playLevel(firstAmplitude);
         const std::uint8_t firstLevel = ReadToneByte(ToneBuffer, 0);
         startTimes.push_back(
             msUntilHeard([&] { start(device); },
@@ -123,12 +169,80 @@ int main() {
                                                     frame[1] == silentByte;
                                          }));
     }
-    std::printf("over %d rounds, as the monitor delivered it (in pieces of 2 ms):\n", rounds);
+    std::printf("idle, over %d rounds, as the monitor delivered it (in pieces of 2 ms):\n", rounds);
     printTimes("start to sound", startTimes);
     printTimes("fill to its sound, fill included", fillTimes);
     printTimes("  the fill itself", fillDurations);
     printTimes("stop to silence", stopTimes);
+}
+
+// A fill during playback, from one constant level to the other and back.
+double msUntilLevelHeard(std::int8_t amplitude) {
+    const auto level = static_cast<std::uint8_t>(127 + amplitude);
+    return msUntilHeard([&] { playLevel(amplitude); },
+                        [&](const std::uint8_t* frame) { return frame[0] == level; });
+}
+
+bool measureUnderLoad(Device& device, int recordings, char* command[]) {
+    playLevel(firstAmplitude);
+    start(device);
+    const pid_t load = startLoad(command);
+    if (load < 0) {
+        std::fprintf(stderr, "Cannot start the load %s\n", command[0]);
+        return false;
+    }
+    std::this_thread::sleep_for(3s);
+    std::uint64_t underflowsBefore = 0, underflowsAfter = 0;
+    QueryPulseUnderflows(device.handle, &underflowsBefore);
+    const Clock::time_point begun = Clock::now();
+    std::vector<double> fillTimes;
+    int gapCount = 0;
+    std::size_t gapFrames = 0;
+    for (int recording = 0; recording < recordings; ++recording) {
+        MonitorRecorder recorder;
+        std::string error;
+        if (!recorder.start(error)) {
+            std::fprintf(stderr, "Cannot record the monitor: %s\n", error.c_str());
+            break;
+        }
+        std::this_thread::sleep_for(recordingLength);
+        const Gaps gaps = gapsIn(recorder.stop(), static_cast<std::uint8_t>(127 + firstAmplitude));
+        std::printf("recording %d under load: %d gaps, %.1f ms in all\n", recording + 1, gaps.count,
+                    static_cast<double>(gaps.frames) / 44.1);
+        std::fflush(stdout);
+        gapCount += gaps.count;
+        gapFrames += gaps.frames;
+        for (int fill = 0; fill < fillsPerRecording / 2; ++fill) {
+            fillTimes.push_back(msUntilLevelHeard(secondAmplitude));
+            fillTimes.push_back(msUntilLevelHeard(firstAmplitude));
+        }
+    }
+    QueryPulseUnderflows(device.handle, &underflowsAfter);
+    const double minutes = std::chrono::duration<double>(Clock::now() - begun).count() / 60.0;
+    std::printf("under load: ");
+    printGrantedTiming(device.handle);
+    stopLoad(load);
+    waveOutReset(device.handle);
+    std::printf(
+        "under load, %d recordings of %lld s: %d gaps, %.1f ms in all; %.1f underflows a minute\n",
+        recordings, static_cast<long long>(recordingLength.count()), gapCount,
+        static_cast<double>(gapFrames) / 44.1,
+        static_cast<double>(underflowsAfter - underflowsBefore) / minutes);
+    printTimes("under load, fill to its sound", fillTimes);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    Device device;
+    if (!AllocateToneBuffer() || !openDevice(device)) {
+        std::fprintf(stderr, "Cannot open the device (is the private server running?)\n");
+        return 1;
+    }
+    measureIdle(device);
+    const bool loaded = argc < 3 || measureUnderLoad(device, std::atoi(argv[1]), argv + 2);
     waveOutClose(device.handle);
     ReleaseToneBuffer();
-    return 0;
+    return loaded ? 0 : 1;
 }

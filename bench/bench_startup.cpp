@@ -4,7 +4,7 @@
 // the windows exactly as the program's entry does. The program itself, seen
 // from outside: the fork to the map of its window, which comes just before the
 // first paint. Run it under an X server with the private sound server of
-// scripts/lib/pulse-server.sh (without one the program shows message boxes).
+// scripts/lib/private-sound.sh (without one the program shows message boxes).
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>

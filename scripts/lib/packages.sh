@@ -23,9 +23,10 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-ba
 # What the program needs to run: a sound server to talk to, fonts to draw with
 # (Liberation Sans stands in for the layout's font, whose widths it comes near).
 RUN_PACKAGES=(libqt6widgets6 libpulse0 fonts-dejavu-core fonts-liberation2)
-# What the test suite needs besides: a private sound server, an X server for
-# screenshots, the validators of the menu entry and the software-centre
-# description, clang with its libFuzzer and sanitizer runtimes for the fuzz build.
-TEST_PACKAGES=(pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick xdotool
+# What the test suite needs besides: an X server for screenshots, the
+# validators of the menu entry and the software-centre description, clang
+# with its libFuzzer and sanitizer runtimes for the fuzz build. Its private
+# sound servers are chosen by scripts/lib/private-sound.sh.
+TEST_PACKAGES=(xvfb xauth x11-utils imagemagick xdotool
     desktop-file-utils appstream
     clang libclang-rt-14-dev)

@@ -11,8 +11,11 @@ namespace {
 
 // The monitor of the null sink that the test run's private server offers.
 constexpr const char* monitorSource = "veltrane_test.monitor";
-// Small pieces, so that arrival times say when a byte was played within a few ms.
-constexpr std::size_t pieceSize = 176;
+// Pieces of 10 ms. A PipeWire graph runs at the shortest period that a
+// client asks for, and at 2 ms it misses periods on a busy machine; the time
+// of a byte within its piece is told from its place in it (arrivalOf).
+constexpr std::size_t pieceSize = 882;
+constexpr double bytesPerSecond = 88200.0;
 // A sink that had no listener may deliver its monitor's first bytes only
 // after the long block it rendered while idle has passed, up to two seconds.
 constexpr auto firstPieceTimeout = std::chrono::seconds(4);
@@ -82,7 +85,11 @@ MonitorRecorder::Clock::time_point MonitorRecorder::arrivalOf(std::size_t index)
     const auto piece = std::upper_bound(
         arrivals_.begin(), arrivals_.end(), index,
         [](std::size_t wanted, const auto& arrival) { return wanted < arrival.first; });
-    return piece == arrivals_.end() ? Clock::time_point::max() : piece->second;
+    if (piece == arrivals_.end()) return Clock::time_point::max();
+    // The piece's bytes were played one after another up to its last one.
+    const std::chrono::duration<double> laterBytes(static_cast<double>(piece->first - 1 - index) /
+                                                   bytesPerSecond);
+    return piece->second - std::chrono::duration_cast<Clock::duration>(laterBytes);
 }
 
 void MonitorRecorder::record(const std::stop_token& stopping) {

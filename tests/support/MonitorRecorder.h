@@ -26,7 +26,8 @@ public:
     bool start(std::string& error);
     // Ends the recording and returns what was recorded.
     std::vector<std::uint8_t> stop();
-    // When the recording's byte at index had reached us; valid after stop.
+    // When the recording's byte at index had reached us, had it come on its
+    // own rather than in a piece with those after it; valid after stop.
     Clock::time_point arrivalOf(std::size_t index) const;
 
 private:
