@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <cstdlib>
+#include <new>
+
 #include "engine/ToneBuffer.h"
 #include "engine/WaveDevice.h"
 #include "support/FailingWaveOut.h"
@@ -26,6 +29,8 @@ private slots:
     void reportsEachOutcome_data();
     void reportsEachOutcome();
     void opensTheDefaultDeviceWithToneFormat();
+    void keepsTheBufferWhileTheDeviceMayReadIt_data();
+    void keepsTheBufferWhileTheDeviceMayReadIt();
     void refusesToCloseWhatIsNotOpen_data();
     void refusesToCloseWhatIsNotOpen();
     void failsCleanlyWithoutServer();
@@ -34,7 +39,22 @@ private slots:
 
 namespace {
 
+// Each wait on the server gives up after 500 ms; a call may take that and a
+// little more, also in a slow sanitizer build, but no longer.
+constexpr qint64 callBoundMs = 1500;
+
+// The tone buffer that a test had allocated, and whether it has been freed.
+const void* watchedBuffer = nullptr;
+bool watchedBufferFreed = false;
+
 std::uint8_t* noMemory() { return nullptr; }
+
+std::uint8_t* watchedAllocation() {
+    auto* buffer = new (std::nothrow) std::uint8_t[ToneBufferSize];
+    watchedBuffer = buffer;
+    watchedBufferFreed = false;
+    return buffer;
+}
 
 std::string run(Operation operation) {
     switch (operation) {
@@ -50,7 +70,41 @@ std::string run(Operation operation) {
     return {};
 }
 
+struct TimedOutcome {
+    std::string status;
+    qint64 ms;
+};
+
+TimedOutcome runTimed(Operation operation) {
+    QElapsedTimer timer;
+    timer.start();
+    std::string status = run(operation);
+    return {std::move(status), timer.elapsed()};
+}
+
+QByteArray tookTooLong(const char* call, const TimedOutcome& outcome) {
+    return QByteArray(call) + " took " + QByteArray::number(outcome.ms) + " ms";
+}
+
 }  // namespace
+
+// The tone buffer is freed with delete[]. This program's own array allocation
+// notes when the watched buffer goes, so that a test sees whether the device
+// operations freed memory that the device may still read. The nothrow forms
+// are replaced too, so that every array is allocated and freed alike.
+void* operator new[](std::size_t size) {
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete[](void* memory) noexcept {
+    if (memory != nullptr && memory == watchedBuffer) watchedBufferFreed = true;
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept { operator delete[](memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { operator delete[](memory); }
 
 void TestWaveDevice::cleanup() {
     SetToneBufferAllocation(nullptr);
@@ -148,6 +202,58 @@ void TestWaveDevice::opensTheDefaultDeviceWithToneFormat() {
     QCOMPARE(format.nAvgBytesPerSec, 88200u);
 }
 
+void TestWaveDevice::keepsTheBufferWhileTheDeviceMayReadIt_data() {
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<CallFailures>("failures");
+    QTest::addColumn<bool>("freed");
+
+    // A device reads the buffer until it has been reset and closed; one that
+    // failed either may read it for ever, so the buffer is then never freed.
+    using enum WaveOutCall;
+    const auto close = Operation::Close;
+    QTest::newRow("close") << close << CallFailures{} << true;
+    QTest::newRow("close, reset fails") << close << CallFailures{{Reset, MMSYSERR_ERROR}} << false;
+    QTest::newRow("close, close fails")
+        << close << CallFailures{{Close, WAVERR_STILLPLAYING}} << false;
+    const auto open = Operation::Open;
+    QTest::newRow("prepare fails") << open << CallFailures{{PrepareHeader, MMSYSERR_NOMEM}} << true;
+    QTest::newRow("prepare fails, then its reset")
+        << open << CallFailures{{PrepareHeader, MMSYSERR_NOMEM}, {Reset, MMSYSERR_ERROR}} << false;
+    QTest::newRow("prepare fails, then its close")
+        << open << CallFailures{{PrepareHeader, MMSYSERR_NOMEM}, {Close, WAVERR_STILLPLAYING}}
+        << false;
+}
+
+void TestWaveDevice::keepsTheBufferWhileTheDeviceMayReadIt() {
+    QFETCH(Operation, operation);
+    QFETCH(CallFailures, failures);
+    QFETCH(bool, freed);
+
+    FailingWaveOut backend;
+    SetToneBufferAllocation(watchedAllocation);
+    if (operation == Operation::Close) {
+        QCOMPARE(OpenWaveDevice(), "0");
+        QCOMPARE(StartWaveDevice(), "0");
+    }
+    for (const CallFailure& failure : failures) backend.failCall(failure.call, failure.code);
+    bool bufferGoneAtReset = false;
+    bool bufferGoneAtClose = false;
+    backend.onEachCall([&](WaveOutCall call) {
+        const bool gone = ToneBuffer != watchedBuffer || watchedBufferFreed;
+        if (call == WaveOutCall::Reset) bufferGoneAtReset = bufferGoneAtReset || gone;
+        if (call == WaveOutCall::Close) bufferGoneAtClose = bufferGoneAtClose || gone;
+    });
+
+    run(operation);
+    QVERIFY2(!bufferGoneAtReset, "the buffer was let go before the device was reset");
+    QVERIFY2(!bufferGoneAtClose, "the buffer was let go before the device was closed");
+    QCOMPARE(ToneBuffer, nullptr);
+    QVERIFY2(watchedBufferFreed == freed,
+             freed ? "the buffer was not freed after a clean close"
+                   : "the buffer was freed while the device may read it");
+    backend.failNothing();
+}
+
 void TestWaveDevice::refusesToCloseWhatIsNotOpen_data() {
     QTest::addColumn<bool>("openedAndClosedBefore");
     QTest::newRow("never opened") << false;
@@ -189,11 +295,17 @@ void TestWaveDevice::failsInTimeWhileServerIsFrozen() {
     {
         FrozenServer server;
         QVERIFY2(server.frozen(), "the private server's process id is unknown");
-        QCOMPARE(StopWaveDevice(), "Can't stop device.");
+        const TimedOutcome stop = runTimed(Operation::Stop);
+        QVERIFY2(stop.ms < callBoundMs, tookTooLong("stop", stop));
+        QCOMPARE(stop.status, "Can't stop device.");
         QCOMPARE(LastMmResult, MMSYSERR_ERROR);
-        QCOMPARE(CloseWaveDevice(), "Can't close device.");
+        const TimedOutcome close = runTimed(Operation::Close);
+        QVERIFY2(close.ms < callBoundMs, tookTooLong("close", close));
+        QCOMPARE(close.status, "Can't close device.");
         QCOMPARE(ToneBuffer, nullptr);
-        QCOMPARE(OpenWaveDevice(), "Can't open device.");
+        const TimedOutcome open = runTimed(Operation::Open);
+        QVERIFY2(open.ms < callBoundMs, tookTooLong("open", open));
+        QCOMPARE(open.status, "Can't open device.");
         QCOMPARE(LastMmResult, MMSYSERR_ERROR);
     }
     // The device that failed to close is still open and closes once the server answers.
