@@ -7,6 +7,7 @@
 
 #include "engine/ToneBuffer.h"
 #include "engine/WaveDevice.h"
+#include "support/FailingWaveOut.h"
 #include "support/MonitorRecorder.h"
 #include "support/RecordedLoop.h"
 
@@ -24,6 +25,8 @@ private slots:
     void playsTheLoopFromItsFirstByte();
     void restartsFromTheFirstByte_data();
     void restartsFromTheFirstByte();
+    void dropsTheOldLoopOnRestart_data();
+    void dropsTheOldLoopOnRestart();
     void playsAFillAtOnce();
     void stopSilencesIt();
 };
@@ -31,6 +34,9 @@ private slots:
 namespace {
 
 constexpr std::size_t bytesPerSecond = 88200;
+// The last frame of a loop that a reset dropped plays no later than the
+// reset, and reaches the recorder within the promptest piece's delay.
+constexpr auto resetSlack = 100ms;
 
 void verifyFollowsToTheEnd(const Bytes& recording, const Followed& followed) {
     QVERIFY2(followed.end == recording.size(), departure(recording, followed).c_str());
@@ -97,6 +103,60 @@ void TestRealSound::restartsFromTheFirstByte() {
     const auto restart = findAlignment(recording, beforeRestart.end, loop, startTolerance);
     QVERIFY2(restart, "the loop did not begin again at its first bytes");
     verifyFollowsToTheEnd(recording, followLoop(recording, *restart, loop, loop));
+}
+
+void TestRealSound::dropsTheOldLoopOnRestart_data() {
+    QTest::addColumn<bool>("stopFirst");
+    QTest::newRow("start while playing") << false;
+    QTest::newRow("start after stop") << true;
+}
+
+// What a reset leaves queued at the server would play after the restart: the
+// old loop's stale bytes first, the new one only after them.
+void TestRealSound::dropsTheOldLoopOnRestart() {
+    QFETCH(bool, stopFirst);
+    const Bytes oldLoop = loopContent();
+    FailingWaveOut backend;
+    QCOMPARE(StartWaveDevice(), "0");
+    std::this_thread::sleep_for(300ms);
+    MonitorRecorder recorder;
+    startRecording(recorder);
+    std::this_thread::sleep_for(300ms);
+
+    // The start fills the new tone in between its reset and its write.
+    backend.onEachCall([](WaveOutCall call) {
+        if (call != WaveOutCall::Write) return;
+        FillChannel(613.9, 110, 0.7, 0);
+        FillChannel(1433.3, 60, 2.5, 1);
+    });
+    const auto resetAt = MonitorRecorder::Clock::now();
+    if (stopFirst) {
+        QCOMPARE(StopWaveDevice(), "0");
+        std::this_thread::sleep_for(300ms);
+    }
+    QCOMPARE(StartWaveDevice(), "0");
+    const Bytes newLoop = loopContent();
+    QVERIFY(!hasSilentFrame(newLoop));
+    // Longer than the reserve that the server holds, so that anything stale would be heard.
+    std::this_thread::sleep_for(1000ms);
+    const Bytes recording = recorder.stop();
+
+    const auto playing = findAlignment(recording, 0, oldLoop, oldLoop.size() - frameSize);
+    QVERIFY2(playing, "the recording does not begin inside the old loop");
+    const Followed oldTone = followLoop(recording, *playing, oldLoop, oldLoop);
+    QVERIFY2(oldTone.end < recording.size(), "the old loop went on without a restart");
+    std::size_t lastOld = oldTone.end - frameSize;
+    while (lastOld > playing->recordingIndex && isSilentFrame(recording, lastOld)) {
+        lastOld -= frameSize;
+    }
+    const auto lateMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+        recorder.promptArrivalOf(lastOld) - resetAt);
+    QVERIFY2(
+        lateMs < resetSlack,
+        qPrintable(QString("the old loop played for %1 ms after the reset").arg(lateMs.count())));
+    const auto restart = findAlignment(recording, oldTone.end, newLoop, startTolerance);
+    QVERIFY2(restart, "the new loop did not begin at its first bytes");
+    verifyFollowsToTheEnd(recording, followLoop(recording, *restart, newLoop, newLoop));
 }
 
 void TestRealSound::playsAFillAtOnce() {

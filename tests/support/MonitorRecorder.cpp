@@ -22,6 +22,12 @@ constexpr auto firstPieceTimeout = std::chrono::seconds(4);
 // A read that returns sooner than this came from a backlog, not from the
 // sink as it plays now.
 constexpr auto backlogRead = std::chrono::microseconds(500);
+constexpr double bytesPerSecond = 88200.0;
+
+MonitorRecorder::Clock::duration playingTimeOf(std::size_t bytes) {
+    return std::chrono::duration_cast<MonitorRecorder::Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(bytes) / bytesPerSecond));
+}
 
 }  // namespace
 
@@ -90,6 +96,15 @@ MonitorRecorder::Clock::time_point MonitorRecorder::arrivalOf(std::size_t index)
     const std::chrono::duration<double> laterBytes(static_cast<double>(piece->first - 1 - index) /
                                                    bytesPerSecond);
     return piece->second - std::chrono::duration_cast<Clock::duration>(laterBytes);
+}
+
+MonitorRecorder::Clock::time_point MonitorRecorder::promptArrivalOf(std::size_t index) const {
+    auto promptestStart = Clock::time_point::max();
+    for (const auto& [end, arrival] : arrivals_) {
+        promptestStart = std::min(promptestStart, arrival - playingTimeOf(end));
+    }
+    if (promptestStart == Clock::time_point::max()) return promptestStart;
+    return promptestStart + playingTimeOf(index);
 }
 
 void MonitorRecorder::record(const std::stop_token& stopping) {

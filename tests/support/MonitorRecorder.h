@@ -29,6 +29,12 @@ public:
     // When the recording's byte at index had reached us, had it come on its
     // own rather than in a piece with those after it; valid after stop.
     Clock::time_point arrivalOf(std::size_t index) const;
+    // When the byte at index would have reached us had every piece come as
+    // promptly as the promptest one did; valid after stop. The sink plays at
+    // a steady pace, so this is no later than the byte was played plus that
+    // piece's delay, however late the other pieces were read on a busy
+    // machine.
+    Clock::time_point promptArrivalOf(std::size_t index) const;
 
 private:
     bool catchUp(std::string& error);
