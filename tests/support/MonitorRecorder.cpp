@@ -15,7 +15,6 @@ constexpr const char* monitorSource = "veltrane_test.monitor";
 // client asks for, and at 2 ms it misses periods on a busy machine; the time
 // of a byte within its piece is told from its place in it (arrivalOf).
 constexpr std::size_t pieceSize = 882;
-constexpr double bytesPerSecond = 88200.0;
 // A sink that had no listener may deliver its monitor's first bytes only
 // after the long block it rendered while idle has passed, up to two seconds.
 constexpr auto firstPieceTimeout = std::chrono::seconds(4);
@@ -93,9 +92,7 @@ MonitorRecorder::Clock::time_point MonitorRecorder::arrivalOf(std::size_t index)
         [](std::size_t wanted, const auto& arrival) { return wanted < arrival.first; });
     if (piece == arrivals_.end()) return Clock::time_point::max();
     // The piece's bytes were played one after another up to its last one.
-    const std::chrono::duration<double> laterBytes(static_cast<double>(piece->first - 1 - index) /
-                                                   bytesPerSecond);
-    return piece->second - std::chrono::duration_cast<Clock::duration>(laterBytes);
+    return piece->second - playingTimeOf(piece->first - 1 - index);
 }
 
 MonitorRecorder::Clock::time_point MonitorRecorder::promptArrivalOf(std::size_t index) const {
