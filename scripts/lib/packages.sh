@@ -29,3 +29,5 @@ RUN_PACKAGES=(libqt6widgets6 libpulse0 fonts-dejavu-core fonts-liberation2)
 TEST_PACKAGES=(pulseaudio pulseaudio-utils xvfb xauth x11-utils imagemagick xdotool
     desktop-file-utils appstream
     clang libclang-rt-14-dev)
+# The definitions of the locales that the number tests run in.
+TEST_PACKAGES+=(locales)
