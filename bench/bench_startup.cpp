@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <xcb/xcb.h>
+#include <QByteArray>
 #include <QEvent>
 #include <QEventLoop>
 #include <algorithm>
@@ -87,7 +88,8 @@ int runWindow(int argc, char* argv[], double forkedAtMs) {
     mainWindow.installEventFilter(&firstPaint);
     mainWindow.show();
     waitingForPaint.exec();
-    std::printf("%.1f\n", firstPaint.paintedAfterMs);
+    // In the C locale whatever the desktop's language, as the parent reads it with atof.
+    std::printf("%s\n", QByteArray::number(firstPaint.paintedAfterMs, 'f', 1).constData());
     FormAbout = nullptr;
     MForm = nullptr;
     return 0;

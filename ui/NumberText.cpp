@@ -3,8 +3,8 @@
 #include <locale.h>
 #include <stdlib.h>
 #include <QLocale>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -43,10 +43,13 @@ QString FloatToText(long double value) {
     if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0) return QStringLiteral("0");
 
-    // printf rounds to the 15 significant digits for us: d.dddddddddddddde±x
+    // to_chars rounds to the 15 significant digits for us, "d.dddddddddddddde±xx", and
+    // unlike printf it ignores the C library's locale, whose separator may be
+    // another character or more than one byte.
     char formatted[40];
-    std::snprintf(formatted, sizeof formatted, "%.*Le", SignificantDigits - 1, std::fabs(value));
-    const QString text = QString::fromLatin1(formatted);
+    const auto written = std::to_chars(formatted, formatted + sizeof formatted, std::fabs(value),
+                                       std::chars_format::scientific, SignificantDigits - 1);
+    const QString text = QString::fromLatin1(formatted, written.ptr - formatted);
     const qsizetype e = text.indexOf(QLatin1Char('e'));
     QString digits = text.left(1) + text.mid(2, e - 2);
     while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);

@@ -8,9 +8,15 @@ ensure_packages() {
             missing+=("$package")
     done
     [ "${#missing[@]}" -eq 0 ] && return 0
-    echo "Installing ${missing[*]} ..."
     local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Missing packages and no sudo to install them; as root, run: apt-get update && apt-get install ${missing[*]}" >&2
+            return 1
+        fi
+        sudo=(sudo)
+    fi
+    echo "Installing ${missing[*]} ..."
     "${sudo[@]}" apt-get update -q
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
 }
@@ -21,8 +27,9 @@ ensure_packages() {
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
     libgl-dev libpulse-dev libx11-dev libxcb1-dev)
 # What the program needs to run: a sound server to talk to, fonts to draw with
-# (Liberation Sans stands in for the layout's font, whose widths it comes near).
-RUN_PACKAGES=(libqt6widgets6 libpulse0 fonts-dejavu-core fonts-liberation2)
+# (Liberation Sans stands in for the layout's font, whose widths it comes near),
+# the opener of the About window's links.
+RUN_PACKAGES=(libqt6widgets6 libpulse0 fonts-dejavu-core fonts-liberation2 xdg-utils)
 # What the test suite needs besides: an X server for screenshots, the
 # validators of the menu entry and the software-centre description, clang
 # with its libFuzzer and sanitizer runtimes for the fuzz build. Its private
@@ -30,3 +37,6 @@ RUN_PACKAGES=(libqt6widgets6 libpulse0 fonts-dejavu-core fonts-liberation2)
 TEST_PACKAGES=(xvfb xauth x11-utils imagemagick xdotool
     desktop-file-utils appstream
     clang libclang-rt-14-dev)
+# The checker of the Debian package, and the definitions of the locales that
+# the number tests run in.
+TEST_PACKAGES+=(lintian locales)

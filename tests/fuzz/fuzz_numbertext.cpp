@@ -2,8 +2,9 @@
 // checked against a separate reading of the grammar, each value against the
 // C library's reading, and each value written back with FloatToText must
 // read again as itself to 15 digits. The first byte picks the locale's
-// decimal separator, the rest is the text (UTF-8) or, for FloatToText alone,
-// a double.
+// decimal separator and the C library's numeric locale, which must change
+// nothing; the rest is the text (UTF-8) or, for FloatToText alone, a double.
+// The C library's locales come from LOCPATH (tests/support/make-locales.sh).
 #include <locale.h>
 #include <stdlib.h>
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -113,11 +115,29 @@ void checkReading(const QString& text) {
     checkWrittenBack(*value);
 }
 
+const QString Separators[] = {QStringLiteral("."), QStringLiteral(","), QString(QChar(0x066B))};
+// Besides C, locales whose separators are ',' and U+066B (two bytes in UTF-8).
+const char* const CLibraryLocales[] = {"C", "de_DE.UTF-8", "ps_AF.UTF-8"};
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    for (const char* locale : CLibraryLocales) {
+        if (setlocale(LC_NUMERIC, locale) == nullptr) {
+            std::fprintf(stderr,
+                         "The C library has no locale %s: generate it with "
+                         "tests/support/make-locales.sh <folder> and set LOCPATH=<folder>\n",
+                         locale);
+            std::exit(1);
+        }
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    UseDecimalSeparator(data[0] % 2 == 1 ? QStringLiteral(",") : QStringLiteral("."));
+    UseDecimalSeparator(Separators[data[0] % 3]);
+    setlocale(LC_NUMERIC, CLibraryLocales[data[0] / 3 % 3]);
     const char* text = reinterpret_cast<const char*>(data + 1);
     checkReading(QString::fromUtf8(text, qsizetype(size - 1)));
     if (size - 1 >= sizeof(double)) {

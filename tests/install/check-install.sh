@@ -2,7 +2,8 @@
 # Installs a built Veltrane into a scratch folder and checks it the way a
 # desktop sees it: the menu entry, the software-centre description and the
 # icons. Then builds the Debian package, unpacks it into a scratch root and
-# checks that it holds the same files and names the libraries it needs.
+# checks that it holds the same files, that it depends on the packages of what
+# the program loads and starts, and that lintian finds nothing to report.
 # Usage: tests/install/check-install.sh <build folder>
 set -euo pipefail
 build=$(realpath "$1")
@@ -23,7 +24,8 @@ declare -A iconSizes=(
     [share/icons/hicolor/48x48/apps/veltrane.png]=48x48
 )
 installed=(bin/veltrane "$desktop" "$metainfo" "${!iconSizes[@]}"
-    share/icons/hicolor/scalable/apps/veltrane.svg share/doc/veltrane/copyright)
+    share/icons/hicolor/scalable/apps/veltrane.svg share/doc/veltrane/copyright
+    share/doc/veltrane/changelog.gz share/man/man1/veltrane.1.gz)
 
 echo "== install into a scratch folder =="
 DESTDIR="$scratch/install" cmake --install "$build" --prefix /usr >/dev/null
@@ -59,7 +61,26 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libpulse0 libc6; do
     [[ ",$depends," =~ [,\ ]$library[\ ,] ]] || fail "Depends lacks $library: $depends"
 done
-[[ "$(dpkg-deb -f "$deb" Recommends)" == *pulseaudio* ]] || fail "the package does not recommend a sound server"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ "$recommends" == *pulseaudio* ]] || fail "the package does not recommend a sound server"
+[[ "$recommends" == *qt6-wayland* ]] || fail "the package does not recommend the Wayland platform plugin"
+# What the program loads or starts besides its libraries, found as this machine
+# resolves it, must come with a package it depends on: the layout's font
+# (without it the table's headings are cut), the X11 platform plugin, the
+# opener of the About window's links.
+plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS)
+for file in "$(fc-match -f '%{file}' 'Liberation Sans')" "$plugins/platforms/libqxcb.so" \
+    "$(command -v xdg-open || echo xdg-open)"; do
+    owner=$(dpkg -S "$file" 2>/dev/null | cut -d: -f1 || true)
+    [[ -n "$owner" && ",$depends," =~ [,\ ]$owner[\ ,] ]] ||
+        fail "$file (from ${owner:-no package}) is not in Depends: $depends"
+done
+# Errors and warnings fail, and so does a missing hardening flag, which
+# lintian reports only as information. Its output names each tag and file.
+lintian --display-info --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+    fail "lintian: $(cat "$scratch/lintian.log")"
+hardening=$(grep ': hardening-' "$scratch/lintian.log" || true)
+[ -z "$hardening" ] || fail "lintian: the program lacks hardening: $hardening"
 
 dpkg-deb -x "$deb" "$scratch/root"
 # The package strips the program, so only the lists of files must agree.

@@ -123,6 +123,8 @@ void TestMainWindow::fillsEveryReadoutAtCreation_data() {
                            << "35.9868109890716";
     QTest::newRow("comma") << ","
                            << "35,9868109890716";
+    QTest::newRow("Arabic separator") << "٫"
+                                      << "35٫9868109890716";
 }
 
 void TestMainWindow::fillsEveryReadoutAtCreation() {
@@ -299,6 +301,7 @@ void TestMainWindow::writesThePhaseInDegrees_data() {
     QTest::newRow("near the end") << "." << 997 << "358.92";
     QTest::newRow("full turn") << "." << 1000 << "360";
     QTest::newRow("comma") << "," << 333 << "119,88";
+    QTest::newRow("Arabic separator") << "٫" << 333 << "119٫88";
 }
 
 void TestMainWindow::writesThePhaseInDegrees() {

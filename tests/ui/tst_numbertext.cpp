@@ -5,8 +5,10 @@
 #include "support/DecimalSeparator.h"
 #include "ui/NumberText.h"
 
-// Both decimal separators matter: the program reads and writes numbers the
-// way the user's locale does, and only that way.
+// Every decimal separator matters, also one of two bytes in UTF-8: the program
+// reads and writes numbers the way the user's locale does, and only that way.
+// The suite runs these once more with the C library's locale set to others,
+// which must change nothing.
 class TestNumberText : public QObject {
     Q_OBJECT
 private slots:
@@ -32,6 +34,9 @@ void TestNumberText::writesFifteenSignificantDigits_data() {
     QTest::newRow("full volume") << "." << 20 * std::log10(126.0) << "42.0074109023513";
     QTest::newRow("phase") << "." << 119.88 << "119.88";
     QTest::newRow("phase, comma") << "," << 0.36 << "0,36";
+    QTest::newRow("volume readout, Arabic") << "٫" << 20 * std::log10(63.0) << "35٫9868109890716";
+    QTest::newRow("integer, Arabic") << "٫" << 1000.0 << "1000";
+    QTest::newRow("scientific, Arabic") << "٫" << 1.5e300 << "1٫5E300";
     QTest::newRow("negative") << "." << -2.5 << "-2.5";
     QTest::newRow("rounds up a digit") << "." << 0.99999999999999999 << "1";
     QTest::newRow("fifteen integer digits") << "." << 123456789012345.0 << "123456789012345";
@@ -64,6 +69,14 @@ void TestNumberText::readsTheGrammar_data() {
                                      << "440,5" << false << 0.0;
     QTest::newRow("other separator, comma") << ","
                                             << "440.5" << false << 0.0;
+    QTest::newRow("fraction, Arabic") << "٫"
+                                      << "440٫5" << true << 440.5;
+    QTest::newRow("other separator, Arabic") << "٫"
+                                             << "440.5" << false << 0.0;
+    QTest::newRow("exponent, Arabic") << "٫"
+                                      << "1٫5E300" << true << 1.5e300;
+    QTest::newRow("lone separator, Arabic") << "٫"
+                                            << "٫" << true << 0.0;
     QTest::newRow("lone separator") << "."
                                     << "." << true << 0.0;
     QTest::newRow("lone separator, comma") << ","

@@ -80,11 +80,12 @@ private:
     QStringList errors_;
 };
 
-// Every case runs with either decimal separator of the user's locale.
+// Every case runs with each decimal separator of the user's locale.
 void TestTypedEntry::initTestCase_data() {
     QTest::addColumn<QString>("separator");
     QTest::newRow("point") << ".";
     QTest::newRow("comma") << ",";
+    QTest::newRow("Arabic separator") << "٫";
 }
 
 void TestTypedEntry::init() {
