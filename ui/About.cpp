@@ -1,11 +1,11 @@
 #include "ui/About.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
 
+#include "ui/Desktop.h"
 #include "ui/Messages.h"
 #include "ui_About.h"
 
@@ -68,13 +68,14 @@ TFormAbout::TFormAbout(QWidget* parent)
 TFormAbout::~TFormAbout() = default;
 
 void TFormAbout::Present() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
 }
 
 void TFormAbout::SetUrlOpener(UrlOpener opener) {
-    openUrl = opener ? std::move(opener) : UrlOpener(&QDesktopServices::openUrl);
+    openUrl = opener ? std::move(opener) : UrlOpener(&OpenOnDesktop);
 }
 
 void TFormAbout::showEvent(QShowEvent* event) {
@@ -97,9 +98,25 @@ bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+// A window manager frames the window only once it is mapped, so at its first
+// show the outer size is still the client's.
+void TFormAbout::FormShow() {
+    centreOnDisplay();
+    centreOnceFramed = frameGeometry().size() == size();
+}
+
+// Framing moves the client; the first move with a frame around it corrects the centre.
+void TFormAbout::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (centreOnceFramed && frameGeometry().size() != size()) {
+        centreOnceFramed = false;
+        centreOnDisplay();
+    }
+}
+
 // Centred on the primary display by its full size, not its work area, with
 // the window's outer size, frame and title bar included.
-void TFormAbout::FormShow() {
+void TFormAbout::centreOnDisplay() {
     const QRect display = QGuiApplication::primaryScreen()->geometry();
     const QSize outer = frameGeometry().size();
     move(display.x() + (display.width() - outer.width()) / 2,
@@ -107,15 +124,12 @@ void TFormAbout::FormShow() {
 }
 
 void TFormAbout::Label2Click() {
-    if (!openUrl(QUrl(webAddress))) {
-        ShowMessage(QStringLiteral("Unable to start web browser."));
-    }
+    openUrl(QUrl(webAddress), [] { ShowMessage(QStringLiteral("Unable to start web browser.")); });
 }
 
 void TFormAbout::Label3Click() {
-    if (!openUrl(QUrl(QStringLiteral("mailto:") + mailAddress))) {
-        ShowMessage(QStringLiteral("Unable to start mail client."));
-    }
+    openUrl(QUrl(QStringLiteral("mailto:") + mailAddress),
+            [] { ShowMessage(QStringLiteral("Unable to start mail client.")); });
 }
 
 void TFormAbout::Button1Click() { close(); }

@@ -11,8 +11,9 @@ namespace Ui {
 class TFormAbout;
 }
 
-// Hands a web address or a mail link to the desktop; false when nothing took it.
-using UrlOpener = std::function<bool(const QUrl& url)>;
+// Hands a web address or a mail link to the desktop and calls failed, at once
+// or later, when nothing could open it.
+using UrlOpener = std::function<void(const QUrl& url, std::function<void()> failed)>;
 
 class TFormAbout : public QDialog {
     Q_OBJECT
@@ -21,23 +22,27 @@ public:
     ~TFormAbout() override;
 
     // The About button's action: shows the window beside the main window, or
-    // only brings it to the front when it is open already.
+    // only brings it to the front when it is open already, minimised too.
     void Present();
     // Tests put a failing opener here; an empty one restores the desktop's.
     void SetUrlOpener(UrlOpener opener);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormShow();
+    void centreOnDisplay();
     void Label2Click();
     void Label3Click();
     void Button1Click();
 
     std::unique_ptr<Ui::TFormAbout> ui;
     UrlOpener openUrl;
+    // Shown before the window manager framed it: centred again once the frame is known.
+    bool centreOnceFramed = false;
 };
 
 extern TFormAbout* FormAbout;
