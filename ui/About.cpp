@@ -1,9 +1,10 @@
 #include "ui/About.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 #include "ui/Desktop.h"
 #include "ui/Messages.h"
@@ -98,29 +99,28 @@ bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-// A window manager frames the window only once it is mapped, so at its first
-// show the outer size is still the client's.
-void TFormAbout::FormShow() {
-    centreOnDisplay();
-    centreOnceFramed = frameGeometry().size() == size();
-}
-
-// Framing moves the client; the first move with a frame around it corrects the centre.
-void TFormAbout::moveEvent(QMoveEvent* event) {
-    QDialog::moveEvent(event);
-    if (centreOnceFramed && frameGeometry().size() != size()) {
-        centreOnceFramed = false;
-        centreOnDisplay();
-    }
+// A window manager frames a window only once it is mapped, so before its first
+// show this window's frame is unknown; the frame of the window the user works
+// in, which the same window manager drew, stands in for it.
+QMargins TFormAbout::outerMargins() const {
+    const QMargins own = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const QWidget* active = QApplication::activeWindow();
+    if (!own.isNull() || active == nullptr || active == this || active->windowHandle() == nullptr)
+        return own;
+    return active->windowHandle()->frameMargins();
 }
 
 // Centred on the primary display by its full size, not its work area, with
 // the window's outer size, frame and title bar included.
-void TFormAbout::centreOnDisplay() {
+void TFormAbout::FormShow() {
     const QRect display = QGuiApplication::primaryScreen()->geometry();
-    const QSize outer = frameGeometry().size();
-    move(display.x() + (display.width() - outer.width()) / 2,
-         display.y() + (display.height() - outer.height()) / 2);
+    const QMargins frame = outerMargins();
+    const QSize outer = size().grownBy(frame);
+    const QPoint outerOrigin(display.x() + (display.width() - outer.width()) / 2,
+                             display.y() + (display.height() - outer.height()) / 2);
+    // Placed by its client area: a move() would add the frame Qt knows of,
+    // none at the first show.
+    setGeometry(QRect(outerOrigin + QPoint(frame.left(), frame.top()), size()));
 }
 
 void TFormAbout::Label2Click() {

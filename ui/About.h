@@ -29,20 +29,17 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormShow();
-    void centreOnDisplay();
+    QMargins outerMargins() const;
     void Label2Click();
     void Label3Click();
     void Button1Click();
 
     std::unique_ptr<Ui::TFormAbout> ui;
     UrlOpener openUrl;
-    // Shown before the window manager framed it: centred again once the frame is known.
-    bool centreOnceFramed = false;
 };
 
 extern TFormAbout* FormAbout;
