@@ -11,7 +11,8 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
+
+from desktop_session import Processes, start_sound_server, wait_for
 
 # Each control as a screen reader names it, in the order Tab reaches them.
 TAB_ORDER = [
@@ -28,18 +29,6 @@ HINTS = {
     "Frequency Left": "Frequency Value", "Frequency Right in hertz": "Frequency Value",
     "Volume Right": "Amplitude (Math)",
 }
-# A bound for what should come at once, for a loaded machine.
-WAIT_S = 30
-
-
-def wait_for(condition, what):
-    deadline = time.monotonic() + WAIT_S
-    while time.monotonic() < deadline:
-        found = condition()
-        if found:
-            return found
-        time.sleep(0.1)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 def free_display():
@@ -55,28 +44,6 @@ def free_display():
     raise AssertionError("no free display number")
 
 
-class Processes:
-    """Started processes, stopped in reverse order, also when a check fails."""
-
-    def __init__(self):
-        self.started = []
-
-    def start(self, arguments, **options):
-        process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, **options)
-        self.started.append(process)
-        return process
-
-    def stop_all(self):
-        for process in reversed(self.started):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(WAIT_S)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-
-
 def start_desktop(processes, runtime):
     """A private X server, a private session bus and the accessibility bus on it."""
     display = f":{free_display()}"
@@ -87,22 +54,12 @@ def start_desktop(processes, runtime):
              "Xvfb")
     os.environ["XDG_RUNTIME_DIR"] = runtime
     os.environ["HOME"] = runtime
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
-                            "--nopidfile"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                           text=True)
-    processes.started.append(bus)
+    bus = processes.start(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                           "--nopidfile"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          text=True)
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
     processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    # A sound server of its own, so that the program opens without a message.
-    environment = dict(os.environ)
-    environment.pop("PULSE_SERVER", None)
-    processes.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                     "-L", "module-native-protocol-unix",
-                     "-L", "module-null-sink sink_name=veltrane_test", "-L", "module-always-sink"],
-                    env=environment, stderr=subprocess.DEVNULL)
-    socket = os.path.join(runtime, "pulse", "native")
-    wait_for(lambda: os.path.exists(socket), "the sound server")
-    os.environ["PULSE_SERVER"] = "unix:" + socket
+    start_sound_server(processes, runtime)
 
 
 def tree(accessible):

@@ -13,42 +13,8 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 
-# A bound for what should come at once, for a loaded machine.
-WAIT_S = 30
-
-
-def wait_for(condition, what):
-    deadline = time.monotonic() + WAIT_S
-    while time.monotonic() < deadline:
-        found = condition()
-        if found:
-            return found
-        time.sleep(0.1)
-    raise AssertionError(f"timed out waiting for {what}")
-
-
-class Processes:
-    """Started processes, stopped in reverse order, also when a check fails."""
-
-    def __init__(self):
-        self.started = []
-
-    def start(self, arguments, **options):
-        process = subprocess.Popen(arguments, **options)
-        self.started.append(process)
-        return process
-
-    def stop_all(self):
-        for process in reversed(self.started):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(WAIT_S)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+from desktop_session import Processes, start_sound_server, wait_for
 
 
 def start_servers(processes, runtime):
@@ -64,15 +30,7 @@ def start_servers(processes, runtime):
     wait_for(lambda: os.path.exists(os.path.join(runtime, socket)), "weston")
     os.environ["WAYLAND_DISPLAY"] = socket
     os.environ.pop("DISPLAY", None)
-    environment = dict(os.environ)
-    environment.pop("PULSE_SERVER", None)
-    processes.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                     "-L", "module-native-protocol-unix",
-                     "-L", "module-null-sink sink_name=veltrane_test", "-L", "module-always-sink"],
-                    env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    pulse = os.path.join(runtime, "pulse", "native")
-    wait_for(lambda: os.path.exists(pulse), "the sound server")
-    os.environ["PULSE_SERVER"] = "unix:" + pulse
+    start_sound_server(processes, runtime)
 
 
 def colour_counts(picture):
