@@ -63,7 +63,6 @@ TFormAbout::TFormAbout(QWidget* parent)
     ui->Label2->installEventFilter(this);
     ui->Label3->installEventFilter(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TFormAbout::Button1Click);
-    SetUrlOpener({});
 }
 
 TFormAbout::~TFormAbout() = default;
@@ -73,10 +72,6 @@ void TFormAbout::Present() {
     show();
     raise();
     activateWindow();
-}
-
-void TFormAbout::SetUrlOpener(UrlOpener opener) {
-    openUrl = opener ? std::move(opener) : UrlOpener(&OpenOnDesktop);
 }
 
 void TFormAbout::showEvent(QShowEvent* event) {
@@ -124,12 +119,13 @@ void TFormAbout::FormShow() {
 }
 
 void TFormAbout::Label2Click() {
-    openUrl(QUrl(webAddress), [] { ShowMessage(QStringLiteral("Unable to start web browser.")); });
+    OpenOnDesktop(QUrl(webAddress),
+                  [] { ShowMessage(QStringLiteral("Unable to start web browser.")); });
 }
 
 void TFormAbout::Label3Click() {
-    openUrl(QUrl(QStringLiteral("mailto:") + mailAddress),
-            [] { ShowMessage(QStringLiteral("Unable to start mail client.")); });
+    OpenOnDesktop(QUrl(QStringLiteral("mailto:") + mailAddress),
+                  [] { ShowMessage(QStringLiteral("Unable to start mail client.")); });
 }
 
 void TFormAbout::Button1Click() { close(); }

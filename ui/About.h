@@ -3,17 +3,11 @@
 #pragma once
 
 #include <QDialog>
-#include <QUrl>
-#include <functional>
 #include <memory>
 
 namespace Ui {
 class TFormAbout;
 }
-
-// Hands a web address or a mail link to the desktop and calls failed, at once
-// or later, when nothing could open it.
-using UrlOpener = std::function<void(const QUrl& url, std::function<void()> failed)>;
 
 class TFormAbout : public QDialog {
     Q_OBJECT
@@ -24,8 +18,6 @@ public:
     // The About button's action: shows the window beside the main window, or
     // only brings it to the front when it is open already, minimised too.
     void Present();
-    // Tests put a failing opener here; an empty one restores the desktop's.
-    void SetUrlOpener(UrlOpener opener);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -39,7 +31,6 @@ private:
     void Button1Click();
 
     std::unique_ptr<Ui::TFormAbout> ui;
-    UrlOpener openUrl;
 };
 
 extern TFormAbout* FormAbout;

@@ -19,7 +19,7 @@ void PresentProgramToDesktop() {
 
 // The process belongs to no window: one still running when the program ends
 // is left alone, so that a browser it started in the foreground stays open.
-void OpenOnDesktop(const QUrl& url, std::function<void()> failed) {
+void OpenOnDesktop(const QUrl& url, const std::function<void()>& failed) {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
         failed();

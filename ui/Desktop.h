@@ -13,4 +13,4 @@ void PresentProgramToDesktop();
 // Hands a web address or a mail link to the desktop's opener, xdg-open, and
 // calls failed when there is none or it ends with an error. The window goes on
 // while the opener runs.
-void OpenOnDesktop(const QUrl& url, std::function<void()> failed);
+void OpenOnDesktop(const QUrl& url, const std::function<void()>& failed);

@@ -175,7 +175,6 @@ void TestAbout::opensItsLinksOnTheDesktop() {
     const QTemporaryDir withoutOpener;
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", (openerExists ? opener.folder() : withoutOpener.path()).toUtf8());
-    about->SetUrlOpener({});
     about->Present();
     QVERIFY(QTest::qWaitForWindowExposed(about.get()));
 
