@@ -1,4 +1,5 @@
-// The entry: the application object titled "Veltrane", the main window, the
+// The entry: the application object titled "Veltrane" and known to the
+// desktop by its menu entry and icon, the main window, the
 // About window (hidden until asked for), the event loop until the main window
 // closes. The exit code is always 0.
 #include <exception>
@@ -6,12 +7,14 @@
 
 #include "app/Application.h"
 #include "ui/About.h"
+#include "ui/Desktop.h"
 #include "ui/Main.h"
 #include "ui/Messages.h"
 
 int main(int argc, char* argv[]) {
     TApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrane"));
+    PresentProgramToDesktop();
     try {
         TMForm mainWindow;
         MForm = &mainWindow;

@@ -1,11 +1,12 @@
 #include "ui/About.h"
 
-#include <QDesktopServices>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
+#include "ui/Desktop.h"
 #include "ui/Messages.h"
 #include "ui_About.h"
 
@@ -62,19 +63,15 @@ TFormAbout::TFormAbout(QWidget* parent)
     ui->Label2->installEventFilter(this);
     ui->Label3->installEventFilter(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TFormAbout::Button1Click);
-    SetUrlOpener({});
 }
 
 TFormAbout::~TFormAbout() = default;
 
 void TFormAbout::Present() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
-}
-
-void TFormAbout::SetUrlOpener(UrlOpener opener) {
-    openUrl = opener ? std::move(opener) : UrlOpener(&QDesktopServices::openUrl);
 }
 
 void TFormAbout::showEvent(QShowEvent* event) {
@@ -97,25 +94,38 @@ bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+// A window manager frames a window only once it is mapped, so before its first
+// show this window's frame is unknown; the frame of the window the user works
+// in, which the same window manager drew, stands in for it.
+QMargins TFormAbout::outerMargins() const {
+    const QMargins own = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const QWidget* active = QApplication::activeWindow();
+    if (!own.isNull() || active == nullptr || active == this || active->windowHandle() == nullptr)
+        return own;
+    return active->windowHandle()->frameMargins();
+}
+
 // Centred on the primary display by its full size, not its work area, with
 // the window's outer size, frame and title bar included.
 void TFormAbout::FormShow() {
     const QRect display = QGuiApplication::primaryScreen()->geometry();
-    const QSize outer = frameGeometry().size();
-    move(display.x() + (display.width() - outer.width()) / 2,
-         display.y() + (display.height() - outer.height()) / 2);
+    const QMargins frame = outerMargins();
+    const QSize outer = size().grownBy(frame);
+    const QPoint outerOrigin(display.x() + (display.width() - outer.width()) / 2,
+                             display.y() + (display.height() - outer.height()) / 2);
+    // Placed by its client area: a move() would add the frame Qt knows of,
+    // none at the first show.
+    setGeometry(QRect(outerOrigin + QPoint(frame.left(), frame.top()), size()));
 }
 
 void TFormAbout::Label2Click() {
-    if (!openUrl(QUrl(webAddress))) {
-        ShowMessage(QStringLiteral("Unable to start web browser."));
-    }
+    OpenOnDesktop(QUrl(webAddress),
+                  [] { ShowMessage(QStringLiteral("Unable to start web browser.")); });
 }
 
 void TFormAbout::Label3Click() {
-    if (!openUrl(QUrl(QStringLiteral("mailto:") + mailAddress))) {
-        ShowMessage(QStringLiteral("Unable to start mail client."));
-    }
+    OpenOnDesktop(QUrl(QStringLiteral("mailto:") + mailAddress),
+                  [] { ShowMessage(QStringLiteral("Unable to start mail client.")); });
 }
 
 void TFormAbout::Button1Click() { close(); }

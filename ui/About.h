@@ -3,16 +3,11 @@
 #pragma once
 
 #include <QDialog>
-#include <QUrl>
-#include <functional>
 #include <memory>
 
 namespace Ui {
 class TFormAbout;
 }
-
-// Hands a web address or a mail link to the desktop; false when nothing took it.
-using UrlOpener = std::function<bool(const QUrl& url)>;
 
 class TFormAbout : public QDialog {
     Q_OBJECT
@@ -21,10 +16,8 @@ public:
     ~TFormAbout() override;
 
     // The About button's action: shows the window beside the main window, or
-    // only brings it to the front when it is open already.
+    // only brings it to the front when it is open already, minimised too.
     void Present();
-    // Tests put a failing opener here; an empty one restores the desktop's.
-    void SetUrlOpener(UrlOpener opener);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -32,12 +25,12 @@ protected:
 
 private:
     void FormShow();
+    QMargins outerMargins() const;
     void Label2Click();
     void Label3Click();
     void Button1Click();
 
     std::unique_ptr<Ui::TFormAbout> ui;
-    UrlOpener openUrl;
 };
 
 extern TFormAbout* FormAbout;

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLineEdit>
 #include <QScreen>
 #include <cmath>
@@ -64,13 +63,6 @@ void moveSliderToSpin(const TUpDown& spin, TTrackBar& slider) {
     slider.setPosition(spin.position());
 }
 
-QIcon programIcon() {
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/veltrane-16.png"));
-    icon.addFile(QStringLiteral(":/veltrane-32.png"));
-    return icon;
-}
-
 }  // namespace
 
 // The layout was made for "MS Sans Serif", which Linux lacks; the stand-in
@@ -114,7 +106,6 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(792, 566);
-    setWindowIcon(programIcon());
     placeAtDesktopCentre();
     ui.StartButton->setFocus();
 

@@ -47,6 +47,8 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent), corner_(new QL
     corner_->setAlignment(Qt::AlignCenter);
 
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control; the arrow keys move between the cells.
+    setTabKeyNavigation(false);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setColumnCount(initialColumns);

@@ -34,6 +34,11 @@ void TUpDown::setRange(int minimum, int maximum) {
 
 void TUpDown::setPosition(int position) { position_ = std::clamp(position, min_, max_); }
 
+void TUpDown::setQuantity(const QString& quantity) {
+    up_->setAccessibleName(QStringLiteral("Increase ") + quantity);
+    down_->setAccessibleName(QStringLiteral("Decrease ") + quantity);
+}
+
 void TUpDown::stepBy(int step) {
     const int stepped = std::clamp(position_ + step, min_, max_);
     if (stepped == position_) return;

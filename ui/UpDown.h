@@ -22,6 +22,8 @@ public:
     int position() const { return position_; }
     // Clamps to the range; emits nothing.
     void setPosition(int position);
+    // Names the arrows for a screen reader: "Increase <quantity>", "Decrease <quantity>".
+    void setQuantity(const QString& quantity);
 
     QSize sizeHint() const override;
 

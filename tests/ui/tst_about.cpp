@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "ui/About.h"
@@ -18,8 +19,8 @@ private slots:
     void comesToTheFrontWithoutMovingWhenOpen();
     void hides_data();
     void hides();
-    void opensItsLinks_data();
-    void opensItsLinks();
+    void opensItsLinksOnTheDesktop_data();
+    void opensItsLinksOnTheDesktop();
     void showsTheWindowThroughTheLogoBackground();
 
 private:
@@ -102,39 +103,92 @@ void TestAbout::hides() {
     QVERIFY(messages.isEmpty());
 }
 
-void TestAbout::opensItsLinks_data() {
+// A stand-in for the desktop's opener, found on PATH as xdg-open: it writes
+// down what it was asked to open, then waits until the test's event loop lets
+// it end with its exit code. A window that waited for the opener would keep
+// the loop from running, and the opener would give up with an error.
+class FakeOpener {
+public:
+    explicit FakeOpener(int exitCode) {
+        const QString script = dir_.filePath("xdg-open");
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write(
+            QStringLiteral("#!/bin/sh\n"
+                           "PATH=/usr/bin:/bin\n"
+                           "echo $$ > '%1.pid'\n"
+                           "printf %s \"$1\" > '%1.part' && mv '%1.part' '%1'\n"
+                           "for i in $(seq 200); do [ -e '%2' ] && exit %3; sleep 0.1; done\n"
+                           "exit 99\n")
+                .arg(askedFile(), dir_.filePath("release"))
+                .arg(exitCode)
+                .toUtf8());
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+    // The folder to put on PATH; one without the opener stands for a desktop without one.
+    QString folder() const { return dir_.path(); }
+    QString asked() const {
+        QFile file(askedFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    void release() { QFile(dir_.filePath("release")).open(QIODevice::WriteOnly); }
+    // Once the ended opener is reaped, what the window makes of its end is
+    // one turn of the event loop away.
+    bool ended() const {
+        QFile file(askedFile() + ".pid");
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        const QByteArray pid = file.readAll().trimmed();
+        return !pid.isEmpty() && !QFile::exists("/proc/" + pid);
+    }
+
+private:
+    QString askedFile() const { return dir_.filePath("asked"); }
+
+    QTemporaryDir dir_;
+};
+
+void TestAbout::opensItsLinksOnTheDesktop_data() {
     QTest::addColumn<QString>("label");
-    QTest::addColumn<bool>("opens");
-    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<bool>("openerExists");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("url");
     QTest::addColumn<QStringList>("shown");
-    const QUrl web(QStringLiteral(VELTRANE_WEB_ADDRESS));
-    const QUrl mail(QStringLiteral("mailto:" VELTRANE_MAIL_ADDRESS));
-    QTest::newRow("web address") << "Label2" << true << web << QStringList();
-    QTest::newRow("no web browser")
-        << "Label2" << false << web << QStringList{"Unable to start web browser."};
-    QTest::newRow("e-mail address") << "Label3" << true << mail << QStringList();
-    QTest::newRow("no mail client")
-        << "Label3" << false << mail << QStringList{"Unable to start mail client."};
+    const QString web = QStringLiteral(VELTRANE_WEB_ADDRESS);
+    const QString mail = QStringLiteral("mailto:" VELTRANE_MAIL_ADDRESS);
+    const QStringList noBrowser{"Unable to start web browser."};
+    const QStringList noMailClient{"Unable to start mail client."};
+    QTest::newRow("web address") << "Label2" << true << 0 << web << QStringList();
+    QTest::newRow("no web browser") << "Label2" << true << 3 << web << noBrowser;
+    QTest::newRow("no opener for the web") << "Label2" << false << 0 << QString() << noBrowser;
+    QTest::newRow("e-mail address") << "Label3" << true << 0 << mail << QStringList();
+    QTest::newRow("no mail client") << "Label3" << true << 1 << mail << noMailClient;
+    QTest::newRow("no opener for mail") << "Label3" << false << 0 << QString() << noMailClient;
 }
 
-void TestAbout::opensItsLinks() {
+void TestAbout::opensItsLinksOnTheDesktop() {
     QFETCH(QString, label);
-    QFETCH(bool, opens);
-    QFETCH(QUrl, url);
+    QFETCH(bool, openerExists);
+    QFETCH(int, exitCode);
+    QFETCH(QString, url);
     QFETCH(QStringList, shown);
-    QList<QUrl> asked;
-    about->SetUrlOpener([&](const QUrl& link) {
-        asked << link;
-        return opens;
-    });
+    FakeOpener opener(exitCode);
+    const QTemporaryDir withoutOpener;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", (openerExists ? opener.folder() : withoutOpener.path()).toUtf8());
     about->Present();
     QVERIFY(QTest::qWaitForWindowExposed(about.get()));
 
     QLabel* link = control<QLabel>(label.toLatin1());
-    QCOMPARE(link->text(), url.scheme() == QLatin1String("mailto") ? url.path() : url.toString());
+    const QObject releaser;
+    QTimer::singleShot(0, &releaser, [&opener] { opener.release(); });
     QTest::mouseClick(link, Qt::LeftButton);
-
-    QCOMPARE(asked, QList<QUrl>{url});
+    qputenv("PATH", path);
+    if (openerExists) {
+        QTRY_VERIFY(opener.ended());
+        QCoreApplication::processEvents();
+        QCOMPARE(opener.asked(), url);
+        QCOMPARE(link->text(), QUrl(url).scheme() == "mailto" ? QUrl(url).path() : url);
+    }
     QCOMPARE(messages, shown);
     QVERIFY(about->isVisible());
 }

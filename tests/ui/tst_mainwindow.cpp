@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "support/ChannelTone.h"
 #include "support/DecimalSeparator.h"
 #include "support/SilentWaveOut.h"
+#include "ui/About.h"
 #include "ui/Main.h"
 #include "ui/Messages.h"
 #include "ui/StringGrid.h"
@@ -70,7 +72,15 @@ private slots:
     void opensAndWorksWithoutSoundServer();
     void runsUntilTheWindowClosesWithoutSoundServer();
     void showsAnExceptionDuringCreationAndSkipsTheRest();
+    void placesEveryControlAsTheLayoutSays_data();
+    void placesEveryControlAsTheLayoutSays();
+    void slidersAndSpinsHaveTheirRanges_data();
+    void slidersAndSpinsHaveTheirRanges();
     void everyCaptionFitsItsPlace();
+    void tabVisitsEveryControlInTheLayoutsOrder();
+    void arrowKeysMoveBetweenTheTablesCells();
+    void aboutButtonBringsUpTheAboutWindow();
+    void mixerButtonStartsTheDesktopsMixer();
     void opensCentredFixedWithStartFocused();
     void startButtonTogglesItsCaption();
     void closingWhilePlayingStopsWithoutMessage();
@@ -214,6 +224,146 @@ void TestMainWindow::showsAnExceptionDuringCreationAndSkipsTheRest() {
 
 // The layout's places were made for a 13-pixel font; whatever font stands in
 // for the one asked for must still show every caption whole.
+// Bounds are left, top, width, height in the parent; a label gives only its
+// left and top, since it sizes itself. A colour is that of a channel's caption.
+void TestMainWindow::placesEveryControlAsTheLayoutSays_data() {
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("Panel1") << "TMForm" << QRect(8, 3, 425, 150) << "" << QColor();
+    QTest::newRow("Panel2") << "Panel1" << QRect(6, 8, 410, 137) << "" << QColor();
+    QTest::newRow("AudiogramGrid") << "TMForm" << QRect(440, 8, 345, 137) << "" << QColor();
+    QTest::newRow("Panel5") << "TMForm" << QRect(8, 153, 778, 56) << "" << QColor();
+    QTest::newRow("Label1") << "Panel5" << QRect(6, 4, -1, -1) << "Phase Left" << QColor(Qt::red);
+    QTest::newRow("RPhaseTrackBar") << "Panel5" << QRect(8, 19, 681, 30) << "" << QColor();
+    QTest::newRow("RPhaseEdit") << "Panel5" << QRect(688, 21, 79, 21) << "" << QColor();
+    QTest::newRow("Label8") << "Panel5" << QRect(688, 8, -1, -1) << "Degrees" << QColor();
+    QTest::newRow("Panel3") << "TMForm" << QRect(8, 209, 778, 56) << "" << QColor();
+    QTest::newRow("Label3") << "Panel3" << QRect(6, 4, -1, -1) << "Phase Right" << QColor(Qt::blue);
+    QTest::newRow("LPhaseTrackBar") << "Panel3" << QRect(4, 19, 685, 30) << "" << QColor();
+    QTest::newRow("LPhaseEdit") << "Panel3" << QRect(688, 21, 79, 21) << "" << QColor();
+    QTest::newRow("Label7") << "Panel3" << QRect(688, 8, -1, -1) << "Degrees" << QColor();
+    QTest::newRow("Panel6") << "TMForm" << QRect(3, 265, 782, 56) << "" << QColor();
+    QTest::newRow("Label2") << "Panel6" << QRect(12, 4, -1, -1) << "Frequency Left"
+                            << QColor(Qt::red);
+    QTest::newRow("RFreqTrackBar") << "Panel6" << QRect(4, 19, 685, 30) << "" << QColor();
+    QTest::newRow("RFEUpDown") << "Panel6" << QRect(761, 20, 16, 23) << "" << QColor();
+    QTest::newRow("RFreqEdit") << "Panel6" << QRect(688, 21, 73, 21) << "" << QColor();
+    QTest::newRow("Label10") << "Panel6" << QRect(688, 8, -1, -1) << "Hertz" << QColor();
+    QTest::newRow("Panel4") << "TMForm" << QRect(4, 321, 781, 56) << "" << QColor();
+    QTest::newRow("Label4") << "Panel4" << QRect(12, 4, -1, -1) << "Frequency Right"
+                            << QColor(Qt::blue);
+    QTest::newRow("LFreqTrackBar") << "Panel4" << QRect(4, 19, 685, 30) << "" << QColor();
+    QTest::newRow("LFEUpDown") << "Panel4" << QRect(761, 20, 16, 23) << "" << QColor();
+    QTest::newRow("LFreqEdit") << "Panel4" << QRect(688, 21, 73, 21) << "" << QColor();
+    QTest::newRow("Label9") << "Panel4" << QRect(688, 8, -1, -1) << "Hertz" << QColor();
+    QTest::newRow("Panel8") << "TMForm" << QRect(8, 376, 777, 57) << "" << QColor();
+    QTest::newRow("Label5") << "Panel8" << QRect(12, 8, -1, -1) << "Volume Left" << QColor(Qt::red);
+    QTest::newRow("RAmplitudeTrackBar") << "Panel8" << QRect(8, 24, 673, 25) << "" << QColor();
+    QTest::newRow("UpDown2") << "Panel8" << QRect(752, 24, 16, 23) << "" << QColor();
+    QTest::newRow("Edit2") << "Panel8" << QRect(688, 24, 57, 21) << "" << QColor();
+    QTest::newRow("Label12") << "Panel8" << QRect(688, 8, -1, -1) << "dB" << QColor();
+    QTest::newRow("Panel7") << "TMForm" << QRect(8, 432, 777, 57) << "" << QColor();
+    QTest::newRow("Label6") << "Panel7" << QRect(10, 4, -1, -1) << "Volume Right"
+                            << QColor(Qt::blue);
+    QTest::newRow("LAmplitudeTrackBar") << "Panel7" << QRect(7, 24, 674, 25) << "" << QColor();
+    QTest::newRow("UpDown1") << "Panel7" << QRect(752, 24, 16, 23) << "" << QColor();
+    QTest::newRow("Edit1") << "Panel7" << QRect(688, 24, 57, 21) << "" << QColor();
+    QTest::newRow("Label11") << "Panel7" << QRect(688, 8, -1, -1) << "dB" << QColor();
+    QTest::newRow("GroupBox1") << "TMForm" << QRect(352, 496, 161, 65)
+                               << "Lock Left and Right Channel" << QColor();
+    QTest::newRow("VolumeCheckBox") << "GroupBox1" << QRect(8, 16, 89, 17) << "Volume" << QColor();
+    QTest::newRow("FrequencyCheckBox")
+        << "GroupBox1" << QRect(8, 40, 97, 17) << "Frequency" << QColor();
+    QTest::newRow("Button3") << "TMForm" << QRect(520, 496, 153, 25) << "Copy table to clipboard"
+                             << QColor();
+    QTest::newRow("Button1") << "TMForm" << QRect(520, 528, 153, 25)
+                             << "Capture Data Point to table" << QColor();
+    QTest::newRow("Memo1") << "TMForm" << QRect(528, 496, 33, 25) << "" << QColor();
+    QTest::newRow("StartButton") << "TMForm" << QRect(688, 520, 89, 33) << "Start" << QColor();
+    QTest::newRow("BitBtn1") << "TMForm" << QRect(8, 528, 73, 25) << "About" << QColor();
+    QTest::newRow("Button2") << "TMForm" << QRect(88, 528, 73, 25) << "Clear table" << QColor();
+    QTest::newRow("SndVolButton") << "TMForm" << QRect(176, 528, 161, 26) << "Windows sound mixer"
+                                  << QColor();
+}
+
+static QString captionOf(const QWidget& control) {
+    if (const auto* label = qobject_cast<const QLabel*>(&control)) return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) return button->text();
+    if (const auto* group = qobject_cast<const QGroupBox*>(&control)) return group->title();
+    return {};
+}
+
+void TestMainWindow::placesEveryControlAsTheLayoutSays() {
+    QFETCH(QString, parent);
+    QFETCH(QRect, bounds);
+    QFETCH(QString, caption);
+    QFETCH(QColor, colour);
+    TMForm& form = createWindow();
+    const auto* control = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    if (bounds.width() < 0)
+        QCOMPARE(control->pos(), bounds.topLeft());
+    else
+        QCOMPARE(control->geometry(), bounds);
+    QCOMPARE(captionOf(*control), caption);
+    const QColor text = control->palette().color(QPalette::WindowText);
+    QCOMPARE(text, colour.isValid() ? colour : form.palette().color(QPalette::WindowText));
+}
+
+void TestMainWindow::slidersAndSpinsHaveTheirRanges_data() {
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("tickInterval");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("RPhaseTrackBar") << 0 << 1000 << 0 << 1 << "Phase Shift";
+    QTest::newRow("LPhaseTrackBar") << 0 << 1000 << 0 << 1 << "Phase Shift";
+    QTest::newRow("RFreqTrackBar") << 1 << 20000 << 1000 << 10 << "Frequency Value";
+    QTest::newRow("LFreqTrackBar") << 1 << 20000 << 1000 << 10 << "Frequency Value";
+    QTest::newRow("RAmplitudeTrackBar") << 1 << 126 << 63 << 1 << "Amplitude (Math)";
+    QTest::newRow("LAmplitudeTrackBar") << 1 << 126 << 63 << 1 << "Amplitude (Math)";
+    // A spin button has no ticks and no hint; its position follows its slider at start.
+    QTest::newRow("RFEUpDown") << 1 << 20000 << 1000 << 0 << "";
+    QTest::newRow("LFEUpDown") << 1 << 20000 << 1000 << 0 << "";
+    QTest::newRow("UpDown2") << 0 << 100 << 63 << 0 << "";
+    QTest::newRow("UpDown1") << 0 << 100 << 63 << 0 << "";
+    // The edits' hints; the volume edits have none.
+    QTest::newRow("RPhaseEdit") << 0 << 0 << 0 << 0 << "Phase Shift";
+    QTest::newRow("LPhaseEdit") << 0 << 0 << 0 << 0 << "Phase Shift";
+    QTest::newRow("RFreqEdit") << 0 << 0 << 0 << 0 << "Frequency Value";
+    QTest::newRow("LFreqEdit") << 0 << 0 << 0 << 0 << "Frequency Value";
+    QTest::newRow("Edit2") << 0 << 0 << 0 << 0 << "";
+    QTest::newRow("Edit1") << 0 << 0 << 0 << 0 << "";
+}
+
+void TestMainWindow::slidersAndSpinsHaveTheirRanges() {
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QFETCH(int, position);
+    QFETCH(int, tickInterval);
+    QFETCH(QString, hint);
+    TMForm& form = createWindow();
+    const auto* control = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->toolTip(), hint);
+    if (const auto* slider = qobject_cast<const TTrackBar*>(control)) {
+        QCOMPARE(slider->minimum(), minimum);
+        QCOMPARE(slider->maximum(), maximum);
+        QCOMPARE(slider->position(), position);
+        QCOMPARE(slider->tickInterval(), tickInterval);
+        QCOMPARE(slider->tickPosition(), QSlider::TicksBelow);
+        QCOMPARE(slider->singleStep(), 1);
+        QCOMPARE(slider->pageStep(), 2);
+    } else if (const auto* spin = qobject_cast<const TUpDown*>(control)) {
+        QCOMPARE(spin->minimum(), minimum);
+        QCOMPARE(spin->maximum(), maximum);
+        QCOMPARE(spin->position(), position);
+    }
+}
+
 void TestMainWindow::everyCaptionFitsItsPlace() {
     TMForm& form = createWindow();
     form.show();
@@ -253,6 +403,95 @@ void TestMainWindow::everyCaptionFitsItsPlace() {
                                                        QStyle::SC_GroupBoxLabel, group);
     QVERIFY(group->rect().contains(title));
     QVERIFY(group->fontMetrics().horizontalAdvance(group->title()) <= title.width());
+}
+
+// Tab runs from the Start button through the panels, each slider before its
+// edit, to the table and the buttons below, and round again; the spin buttons
+// take no focus. Shift+Tab runs the same way back.
+void TestMainWindow::tabVisitsEveryControlInTheLayoutsOrder() {
+    const QStringList order{"StartButton",
+                            "LPhaseTrackBar",
+                            "LPhaseEdit",
+                            "LFreqTrackBar",
+                            "LFreqEdit",
+                            "RPhaseTrackBar",
+                            "RPhaseEdit",
+                            "RFreqTrackBar",
+                            "RFreqEdit",
+                            "LAmplitudeTrackBar",
+                            "Edit1",
+                            "RAmplitudeTrackBar",
+                            "Edit2",
+                            "AudiogramGrid",
+                            "BitBtn1",
+                            "VolumeCheckBox",
+                            "FrequencyCheckBox",
+                            "Button1",
+                            "Button2",
+                            "Button3"};
+    TMForm& form = createWindow();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const auto focused = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    QStringList forward{focused()};
+    for (int step = 0; step < order.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << focused();
+    }
+    QCOMPARE(forward, order + QStringList{order.first()});
+
+    // Written down front to back, the way back reads as the way there.
+    QStringList backward{focused()};
+    for (int step = 0; step < order.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        backward.prepend(focused());
+    }
+    QCOMPARE(backward, order + QStringList{order.first()});
+}
+
+void TestMainWindow::arrowKeysMoveBetweenTheTablesCells() {
+    TMForm& form = createWindow();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    TStringGrid& grid = *form.ui.AudiogramGrid;
+    grid.setFocus();
+    grid.setCurrentCell(1, 1);
+    QTest::keyClick(&grid, Qt::Key_Right);
+    QCOMPARE(grid.currentColumn(), 2);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QCOMPARE(grid.currentRow(), 2);
+    QCOMPARE(QApplication::focusWidget(), &grid);
+}
+
+void TestMainWindow::aboutButtonBringsUpTheAboutWindow() {
+    TMForm& form = createWindow();
+    TFormAbout about;
+    FormAbout = &about;
+    form.show();
+    QTest::mouseClick(form.ui.BitBtn1, Qt::LeftButton);
+    FormAbout = nullptr;
+    QVERIFY(about.isVisible());
+}
+
+// A stand-in mixer on PATH writes down that it ran.
+void TestMainWindow::mixerButtonStartsTheDesktopsMixer() {
+    const QTemporaryDir folder;
+    const QString ran = folder.filePath("ran");
+    QFile mixer(folder.filePath("pavucontrol"));
+    QVERIFY(mixer.open(QIODevice::WriteOnly));
+    mixer.write(QStringLiteral("#!/bin/sh\n: > '%1'\n").arg(ran).toUtf8());
+    mixer.close();
+    QVERIFY(mixer.setPermissions(mixer.permissions() | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", folder.path().toUtf8());
+    TMForm& form = createWindow();
+    form.show();
+    QVERIFY(form.ui.SndVolButton->isVisible());
+    QTest::mouseClick(form.ui.SndVolButton, Qt::LeftButton);
+    qputenv("PATH", path);
+    QTRY_VERIFY(QFile::exists(ran));
 }
 
 void TestMainWindow::opensCentredFixedWithStartFocused() {

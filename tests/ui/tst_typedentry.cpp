@@ -58,6 +58,8 @@ private slots:
     void fillsTakeTheOtherQuantityFromItsEditText();
     void unreadableOtherEditStopsAfterTheSliderMoved_data();
     void unreadableOtherEditStopsAfterTheSliderMoved();
+    void unreadablePhaseShowsTheErrorAndChangesNothing_data();
+    void unreadablePhaseShowsTheErrorAndChangesNothing();
     void typedFrequencyIgnoresTheLock();
     void filterLetsOnlyAPlainNumberThrough_data();
     void filterLetsOnlyAPlainNumberThrough();
@@ -309,6 +311,40 @@ void TestTypedEntry::unreadableOtherEditStopsAfterTheSliderMoved() {
     form_->ui.RPhaseTrackBar->setPosition(500);
     QCOMPARE(phaseEdit(Left).text(), QStringLiteral("180"));
     QVERIFY(ChannelHolds(form_->ui.RFreqTrackBar->position(), 63, 500 * RadiansPerPhaseStep, 0));
+}
+
+void TestTypedEntry::unreadablePhaseShowsTheErrorAndChangesNothing_data() {
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("emptied, left") << Left << "";
+    QTest::newRow("emptied, right") << "right"
+                                    << "";
+    QTest::newRow("other separator, left") << Left << "440~5";
+    QTest::newRow("other separator, right") << "right"
+                                            << "440~5";
+}
+
+// Unlike a frequency edit, a phase edit gives no way to its slider: the error
+// is shown, the slider and the tone stay, and the slider works as before.
+void TestTypedEntry::unreadablePhaseShowsTheErrorAndChangesNothing() {
+    QFETCH(QString, channel);
+    QFETCH(QString, typed);
+    TTrackBar& slider = channel == Left ? *form_->ui.RPhaseTrackBar : *form_->ui.LPhaseTrackBar;
+    slider.setPosition(100);
+
+    enter(phaseEdit(channel), withSeparators(typed));
+
+    const QString message =
+        QStringLiteral("'%1' is not a valid floating point value").arg(withSeparators(typed));
+    QCOMPARE(errors_, QStringList{message});
+    QCOMPARE(slider.position(), 100);
+    QCOMPARE(phaseEdit(channel).text(), withSeparators(typed));
+    QVERIFY(ChannelHolds(1000, 63, 100 * RadiansPerPhaseStep, offset(channel)));
+    QCOMPARE(form_->RPhaseEditBusy + form_->LPhaseEditBusy, 0);
+
+    slider.setPosition(250);
+    QCOMPARE(phaseEdit(channel).text(), QStringLiteral("90"));
+    QVERIFY(ChannelHolds(1000, 63, 250 * RadiansPerPhaseStep, offset(channel)));
 }
 
 void TestTypedEntry::typedFrequencyIgnoresTheLock() {

@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""The program natively on Wayland, under a private weston compositor (its
+headless backend) with a private sound server, both started here and stopped
+again: the window sends the menu entry's name as its app id, so that docks
+and shells show the entry's icon for it, and its captions are drawn in their
+channels' colours on the compositor's screen.
+
+Usage: check_wayland.py <program> <menu entry (.desktop file)>"""
+
+import glob
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+from desktop_session import Processes, start_sound_server, wait_for
+
+
+def start_servers(processes, runtime):
+    """weston on a socket named for this run, a sound server beside it."""
+    os.environ["XDG_RUNTIME_DIR"] = runtime
+    os.environ["HOME"] = runtime
+    socket = f"veltrane-test-{os.getpid()}"
+    with open(os.path.join(runtime, "weston.log"), "w") as log:
+        # --debug lets weston-screenshooter take the screen.
+        processes.start(["weston", "--backend=headless-backend.so", f"--socket={socket}",
+                         "--width=1024", "--height=768", "--use-pixman", "--debug",
+                         "--idle-time=0"], stdout=log, stderr=log)
+    wait_for(lambda: os.path.exists(os.path.join(runtime, socket)), "weston")
+    os.environ["WAYLAND_DISPLAY"] = socket
+    os.environ.pop("DISPLAY", None)
+    start_sound_server(processes, runtime)
+
+
+def colour_counts(picture):
+    """Pixels of each colour in the picture, as ImageMagick counts them."""
+    histogram = subprocess.run(["convert", picture, "-format", "%c", "histogram:info:-"],
+                               capture_output=True, text=True, check=True).stdout
+    counts = {}
+    for line in histogram.splitlines():
+        found = re.match(r"\s*(\d+):.*(#[0-9A-F]{6})", line)
+        if found:
+            counts[found.group(2)] = int(found.group(1))
+    return counts
+
+
+def run(program, entry, processes, runtime):
+    start_servers(processes, runtime)
+    protocol = os.path.join(runtime, "protocol.log")
+    with open(protocol, "w") as log:
+        processes.start([program], stderr=log, stdout=subprocess.DEVNULL,
+                        env=dict(os.environ, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client"))
+
+    def sent(pattern):
+        with open(protocol, errors="replace") as log:
+            return re.findall(pattern, log.read())
+
+    wanted = os.path.basename(entry).removesuffix(".desktop")
+    app_ids = wait_for(lambda: sent(r'xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)'),
+                       "the window's app id")
+    assert app_ids == [wanted], f"the window calls itself {app_ids}, the menu entry is {wanted}"
+    # The window is drawn once it has committed a buffer to its surface.
+    wait_for(lambda: sent(r"wl_surface@\d+\.attach\(wl_buffer@"), "the window's first picture")
+
+    shots = os.path.join(runtime, "shots")
+    os.mkdir(shots)
+
+    def screenshot():
+        subprocess.run(["weston-screenshooter"], cwd=shots, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        taken = sorted(glob.glob(os.path.join(shots, "*.png")))
+        counts = colour_counts(taken[-1])
+        # The captions "Phase Left" ... in red, "Phase Right" ... in blue.
+        return counts if counts.get("#FF0000", 0) > 100 and counts.get("#0000FF", 0) > 100 else None
+
+    wait_for(screenshot, "the window's red and blue captions on the screen")
+
+
+def main():
+    program, entry = sys.argv[1], sys.argv[2]
+    processes = Processes()
+    with tempfile.TemporaryDirectory(prefix="veltrane-wayland.") as runtime:
+        os.chmod(runtime, 0o700)
+        try:
+            run(program, entry, processes, runtime)
+        finally:
+            processes.stop_all()
+    print("PASS: the window names its menu entry and is drawn natively on Wayland")
+
+
+if __name__ == "__main__":
+    main()

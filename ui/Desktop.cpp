@@ -1,0 +1,42 @@
+#include "ui/Desktop.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QProcess>
+#include <QStandardPaths>
+
+// The icon lives in the static library; this keeps the linker from dropping it.
+static void loadResources() { Q_INIT_RESOURCE(veltrane); }
+
+void PresentProgramToDesktop() {
+    loadResources();
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.veltrane"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/veltrane-16.png"));
+    icon.addFile(QStringLiteral(":/veltrane-32.png"));
+    QApplication::setWindowIcon(icon);
+}
+
+// The process belongs to no window: one still running when the program ends
+// is left alone, so that a browser it started in the foreground stays open.
+void OpenOnDesktop(const QUrl& url, const std::function<void()>& failed) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        failed();
+        return;
+    }
+    auto* process = new QProcess();
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || exitCode != 0) failed();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         failed();
+                         process->deleteLater();
+                     });
+    process->start(opener, {url.toString(QUrl::FullyEncoded)});
+}
