@@ -169,7 +169,10 @@ void measureIdle(Device& device) {
                                                     frame[1] == silentByte;
                                          }));
     }
-    std::printf("idle, over %d rounds, as the monitor delivered it (in pieces of 2 ms):\n", rounds);
+    std::printf(
+        "idle, over %d rounds, as the monitor delivered it (in pieces of 10 ms, each byte timed by "
+        "its place):\n",
+        rounds);
     printTimes("start to sound", startTimes);
     printTimes("fill to its sound, fill included", fillTimes);
     printTimes("  the fill itself", fillDurations);
