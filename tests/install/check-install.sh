@@ -79,8 +79,13 @@ done
 # lintian reports only as information. Its output names each tag and file.
 lintian --display-info --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
     fail "lintian: $(cat "$scratch/lintian.log")"
-hardening=$(grep ': hardening-' "$scratch/lintian.log" || true)
+# Lintian takes a program whose every fortifiable call the compiler proved in
+# bounds (and so left plain) for one built without fortify; that the build
+# asked for it is read from its compile commands instead.
+hardening=$(grep ': hardening-' "$scratch/lintian.log" | grep -v 'hardening-no-fortify-functions' || true)
 [ -z "$hardening" ] || fail "lintian: the program lacks hardening: $hardening"
+unfortified=$(grep '"command"' "$build/compile_commands.json" | grep -vc -- '-D_FORTIFY_SOURCE=2' || true)
+[ "$unfortified" -eq 0 ] || fail "$unfortified compile commands lack -D_FORTIFY_SOURCE=2"
 
 dpkg-deb -x "$deb" "$scratch/root"
 # The package strips the program, so only the lists of files must agree.
