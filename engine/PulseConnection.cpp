@@ -83,7 +83,6 @@ void streamStateChanged(pa_stream* stream, void* self) {
     if (!device.keepsConnection || stream != device.stream) return;
     switch (pa_stream_get_state(stream)) {
         case PA_STREAM_READY:
-            device.reconnections.fetch_add(1, std::memory_order_relaxed);
             ResumeLoop(device);
             break;
         case PA_STREAM_FAILED:

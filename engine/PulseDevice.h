@@ -54,10 +54,8 @@ struct WaveOutDevice {
     bool rewritePending = false;
     pa_usec_t lastRewrite = 0;
 
-    // Times the server found the stream empty while it played, and times the
-    // stream was made anew after the server had gone.
+    // Times the server found the stream empty while it played.
     std::atomic<std::uint64_t> underflows = 0;
-    std::atomic<std::uint64_t> reconnections = 0;
 };
 
 class MainloopLock {

@@ -6,10 +6,14 @@
 
 namespace {
 
-bool matchesLoopAt(const Bytes& recording, std::size_t from, const Bytes& loop,
-                   std::size_t offset) {
-    if (from + matchWindow > recording.size()) return false;
-    for (std::size_t i = 0; i < matchWindow; ++i) {
+// A tone that nearly repeats within the loop matches a stretch of this
+// length at one offset wherever a stretch of matchWindow matches at several.
+constexpr std::size_t longestMatch = 16 * matchWindow;
+
+bool matchesLoopAt(const Bytes& recording, std::size_t from, const Bytes& loop, std::size_t offset,
+                   std::size_t length = matchWindow) {
+    if (from + length > recording.size()) return false;
+    for (std::size_t i = 0; i < length; ++i) {
         if (recording[from + i] != loop[(offset + i) % loop.size()]) return false;
     }
     return true;
@@ -55,15 +59,17 @@ std::optional<Alignment> findAlignment(const Bytes& recording, std::size_t from,
     std::size_t sound = from;
     while (sound + 1 < recording.size() && isSilentFrame(recording, sound)) sound += frameSize;
     for (std::size_t index = sound; index < sound + startTolerance; index += frameSize) {
-        std::optional<Alignment> found;
-        int matches = 0;
+        std::vector<std::size_t> offsets;
         for (std::size_t offset = 0; offset <= maxOffset; offset += frameSize) {
-            if (matchesLoopAt(recording, index, loop, offset)) {
-                found = Alignment{index, offset};
-                ++matches;
-            }
+            if (matchesLoopAt(recording, index, loop, offset)) offsets.push_back(offset);
         }
-        if (matches == 1) return found;
+        for (std::size_t length = 2 * matchWindow; offsets.size() > 1 && length <= longestMatch;
+             length *= 2) {
+            std::erase_if(offsets, [&](std::size_t offset) {
+                return !matchesLoopAt(recording, index, loop, offset, length);
+            });
+        }
+        if (offsets.size() == 1) return Alignment{index, offsets.front()};
     }
     return std::nullopt;
 }

@@ -32,7 +32,9 @@ struct Alignment {
 };
 
 // The first place at or after from, within startTolerance of the first sound,
-// where the recording matches the loop at exactly one offset up to maxOffset.
+// where the recording matches the loop at exactly one offset up to maxOffset:
+// over matchWindow bytes, or over a longer stretch where those match at
+// several offsets.
 std::optional<Alignment> findAlignment(const Bytes& recording, std::size_t from, const Bytes& loop,
                                        std::size_t maxOffset);
 

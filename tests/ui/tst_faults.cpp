@@ -35,8 +35,9 @@ constexpr qint64 comebackBoundMs = 2000;
 // The longest the event loop may go without turning during a slider storm.
 constexpr qint64 answerBoundMs = 200;
 // ThreadSanitizer makes every byte access of the fill and of the stream's copy
-// many times slower; the stream's 20 ms reserve then says nothing about the
-// program, so only the other builds hold a storm to no underrun.
+// many times slower, and it stalls a thread for up to half a second over a
+// report it then suppresses as libpulse's own; its timing says nothing about
+// the program, so only the other builds hold a storm to no underrun.
 #if defined(__SANITIZE_THREAD__)
 constexpr bool timingHolds = false;
 #else
@@ -144,7 +145,7 @@ void TestFaults::cleanup() {
 }
 
 // Stop and close fail with their messages after a bounded wait each; once the
-// server runs again a new device opens and plays, and the old one closes.
+// server runs again the old device closes, and a new one opens and plays.
 void TestFaults::frozenServerFailsInTimeAndTheProgramGoesOn() {
     window_ = std::make_unique<TMForm>();
     startButton().click();
@@ -165,13 +166,13 @@ void TestFaults::frozenServerFailsInTimeAndTheProgramGoesOn() {
         window_.reset();
     }
 
+    QCOMPARE(PulseWaveOutBackend().close(frozenDevice), MMSYSERR_NOERROR);
     window_ = std::make_unique<TMForm>();
-    QVERIFY(device_->lastOpenedDevice() != frozenDevice);
+    QCOMPARE(messages_.size(), 2u);
     startButton().click();
     QCOMPARE(startButton().text(), "Stop");
     verifyPlaysTheLoop(1500ms, Dropouts::Allowed);
     QCOMPARE(messages_.size(), 2u);
-    QCOMPARE(PulseWaveOutBackend().close(frozenDevice), MMSYSERR_NOERROR);
 }
 
 void TestFaults::serverLossIsBorneAndTheWindowCloses_data() {
