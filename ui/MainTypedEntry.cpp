@@ -1,8 +1,9 @@
-// Typed values. The frequency and phase edits let only a plain decimal number
-// be typed and apply it with Enter at its exact value: the slider moves to the
-// value's whole step while the busy flag keeps the slider's own handler from
-// replacing the exact tone. The volume edits take decibels and move the
-// volume slider, whose handler does the rest.
+// The main window's typed values, members of TMForm (Main.h). The frequency
+// and phase edits let only a plain decimal number be typed and apply it with
+// Enter at its exact value: the slider moves to the value's whole step while
+// the busy flag keeps the slider's own handler from replacing the exact tone.
+// The volume edits take decibels and move the volume slider, whose handler
+// does the rest.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
