@@ -23,6 +23,7 @@
 
 #include "engine/PulseWaveOut.h"
 #include "engine/ToneBuffer.h"
+#include "engine/WaveDevice.h"
 #include "support/MonitorRecorder.h"
 
 namespace {
@@ -46,7 +47,7 @@ struct Device {
 };
 
 bool openDevice(Device& device) {
-    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, 44100, 88200, 2, 8, 0};
+    const WAVEFORMATEX format = ToneWaveFormat();
     if (waveOutOpen(&device.handle, WAVE_MAPPER, &format, 0, 0, 0) != MMSYSERR_NOERROR) {
         return false;
     }

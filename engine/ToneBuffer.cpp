@@ -143,6 +143,7 @@ std::uint8_t exactByte(double angle, std::int8_t amplitude) {
 // whole block runs as one vectorised loop. 588 divides the 44100 frames and is a
 // multiple of four, two vectors of two doubles to one of four ints.
 constexpr std::size_t blockFrames = 588;
+static_assert(ToneFrameCount % blockFrames == 0);
 
 // Marks a sample whose byte the fast value cannot decide. A sample that truly
 // truncates to -1 (amplitude -128 at a peak) looks marked too; the exact path
@@ -160,7 +161,7 @@ void computeAngles(const ChannelTone& tone, std::size_t firstIndex, double* angl
     // Each index is converted anew (an int converts exactly and cheaply), so
     // that no x87 sum is carried from one sample to the next.
     for (std::size_t j = 0; j < blockFrames; ++j) {
-        const auto index = static_cast<std::int32_t>(firstIndex + 2 * j);
+        const auto index = static_cast<std::int32_t>(firstIndex + ToneFrameSize * j);
         angles[j] = static_cast<double>(static_cast<long double>(index) * tone.step + tone.phase);
     }
 }
@@ -208,12 +209,12 @@ bool withinReducedRange(double angle) { return std::fabs(angle) < maxReducedAngl
 void FillChannel(double frequency, std::int8_t amplitude, double phase,
                  std::uint8_t channelOffset) {
     if (ToneBuffer == nullptr) return;
-    const long double inverseRate = 1.0L / 44100.0L;
+    const long double inverseRate = 1.0L / ToneSampleRate;
     const double step =
         static_cast<double>(static_cast<long double>(frequency) * 3.1416 * inverseRate);
     ChannelTone tone{step, phase, static_cast<double>(amplitude), false};
     // The angle grows linearly with the index, so its first and last values bound it.
-    const std::size_t lastIndex = channelOffset + ToneBufferSize - 2;
+    const std::size_t lastIndex = channelOffset + ToneBufferSize - ToneFrameSize;
     tone.reducible =
         withinReducedRange(static_cast<double>(channelOffset * tone.step + tone.phase)) &&
         withinReducedRange(static_cast<double>(lastIndex * tone.step + tone.phase));
@@ -223,12 +224,12 @@ void FillChannel(double frequency, std::int8_t amplitude, double phase,
     int bytes[blockFrames];
     ExactByteCache cache;
     for (std::size_t first = channelOffset; first < channelOffset + ToneBufferSize;
-         first += 2 * blockFrames) {
+         first += ToneFrameSize * blockFrames) {
         computeAngles(tone, first, angles);
         computeBytes(tone, angles, bytes);
         for (std::size_t j = 0; j < blockFrames; ++j) {
             const int byte = bytes[j] != undecided ? bytes[j] : cache.lookUp(angles[j], amplitude);
-            WriteToneByte(buffer, first + 2 * j, static_cast<std::uint8_t>(byte));
+            WriteToneByte(buffer, first + ToneFrameSize * j, static_cast<std::uint8_t>(byte));
         }
     }
     if (fillListener != nullptr) fillListener();

@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr std::size_t ToneBufferSize = 88200;  // 44100 frames, left byte then right byte
-inline constexpr std::size_t ToneFrameCount = ToneBufferSize / 2;
+#include "engine/ToneFormat.h"
+
+inline constexpr std::size_t ToneBufferSize = ToneBytesPerSecond;
+inline constexpr std::size_t ToneFrameCount = ToneBufferSize / ToneFrameSize;
 
 // Null while the device is closed. The audio thread reads these bytes while
 // the GUI thread rewrites them, without a lock, so every access goes through
@@ -33,5 +35,5 @@ void SetToneBufferListener(ToneBufferListener listener);
 
 // Rewrites channel channelOffset (0 left, 1 right) of ToneBuffer with
 // trunc(cos(i * step + phase) * amplitude + 127) for its bytes i, where
-// step = frequency * 3.1416 / 44100. Does nothing while no buffer exists.
+// step = frequency * 3.1416 / ToneSampleRate. Does nothing while no buffer exists.
 void FillChannel(double frequency, std::int8_t amplitude, double phase, std::uint8_t channelOffset);

@@ -1,6 +1,7 @@
 #include "engine/WaveDevice.h"
 
 #include "engine/ToneBuffer.h"
+#include "engine/ToneFormat.h"
 
 MMRESULT LastMmResult = MMSYSERR_NOERROR;
 std::string DeviceStatus;
@@ -16,22 +17,22 @@ constexpr std::uintptr_t OpenCallback = 0;
 constexpr std::uintptr_t OpenInstance = 0;
 constexpr std::uint32_t OpenFlags = 0;
 
-WAVEFORMATEX toneFormat() {
+}  // namespace
+
+WAVEFORMATEX ToneWaveFormat() {
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = 44100;
-    format.nAvgBytesPerSec = 88200;
-    format.nBlockAlign = 2;
-    format.wBitsPerSample = 8;
+    format.nChannels = ToneChannelCount;
+    format.nSamplesPerSec = ToneSampleRate;
+    format.nAvgBytesPerSec = ToneBytesPerSecond;
+    format.nBlockAlign = ToneFrameSize;
+    format.wBitsPerSample = 8 * ToneBytesPerSample;
     return format;
 }
 
-}  // namespace
-
 std::string OpenWaveDevice() {
     {
-        const WAVEFORMATEX format = toneFormat();
+        const WAVEFORMATEX format = ToneWaveFormat();
         LastMmResult = waveOutOpen(&WaveOutHandle, OpenDeviceId, &format, OpenCallback,
                                    OpenInstance, OpenFlags);
     }

@@ -13,6 +13,9 @@ extern MMRESULT LastMmResult;
 // The status text of the last operation, kept by the caller.
 extern std::string DeviceStatus;
 
+// The format of ToneFormat.h as the device is opened with it.
+WAVEFORMATEX ToneWaveFormat();
+
 std::string OpenWaveDevice();
 std::string StartWaveDevice();
 std::string StopWaveDevice();

@@ -6,13 +6,12 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
-#include <cmath>
 #include <exception>
-#include <numbers>
 
 #include "engine/ToneBuffer.h"
 #include "engine/WaveDevice.h"
 #include "ui/About.h"
+#include "ui/ChannelUnits.h"
 #include "ui/DataPointTable.h"
 #include "ui/Edit.h"
 #include "ui/Messages.h"
@@ -26,23 +25,6 @@
 TMForm* MForm = nullptr;
 
 namespace {
-
-// The phase slider turns the full circle in 1000 steps: 2π/1000 to nine decimals.
-constexpr double RadiansPerPhaseStep = 0.006283185;
-
-// Two decimals, a tie going to the even neighbour.
-double RoundTo2(double value) { return std::nearbyint(value * 100) / 100; }
-
-QString phaseDegreesText(int position) {
-    const double degrees = position * RadiansPerPhaseStep * (1 / std::numbers::pi) * 180;
-    return FloatToText(RoundTo2(degrees));
-}
-
-// In extended precision, so that entering a readout gives back the slider
-// step that the readouts and their powers of ten have always given.
-QString volumeDecibelText(int position) {
-    return FloatToText(20 * std::log10(static_cast<long double>(position)));
-}
 
 // A readout longer than its edit shows its beginning, where the user reads from.
 void writeReadout(QLineEdit& edit, const QString& text) {
@@ -259,7 +241,7 @@ void TMForm::frequencySliderChanged(const Channel& channel) {
 
 void TMForm::phaseSliderChanged(const Channel& channel) {
     if (*channel.phaseEditBusy != 0) return;
-    writeReadout(*channel.phaseEdit, phaseDegreesText(channel.phase->position()));
+    writeReadout(*channel.phaseEdit, FloatToText(PhaseDegrees(channel.phase->position())));
     fillFromSliders(channel);
 }
 
@@ -268,7 +250,7 @@ void TMForm::volumeSliderChanged(const Channel& channel) {
     const int position = channel.volume->position();
     if (ui.VolumeCheckBox->isChecked()) otherChannel(channel).volume->setPosition(position);
     channel.volumeSpin->setPosition(position);
-    writeReadout(*channel.volumeEdit, volumeDecibelText(position));
+    writeReadout(*channel.volumeEdit, FloatToText(VolumeDecibels(position)));
     fillFromSliders(channel);
 }
 
@@ -276,7 +258,7 @@ void TMForm::volumeSliderChanged(const Channel& channel) {
 // the slider positions.
 void TMForm::fillFromSliders(const Channel& channel) {
     FillChannel(channel.frequency->position(), static_cast<std::int8_t>(channel.volume->position()),
-                channel.phase->position() * RadiansPerPhaseStep, channel.offset);
+                PhaseRadians(channel.phase->position()), channel.offset);
     DrawWaveform(*ui.FImage);
 }
 

@@ -1,6 +1,12 @@
 // The main window: both channels' sliders, spin buttons and readouts, the
 // waveform view, the data point table and the Start/Stop button that drives
 // the wave device.
+//
+// The layout's control names have the channels the other way round:
+// R = left channel, L = right channel (RFreqTrackBar sets the left tone's
+// frequency). The volume spin buttons and edits are numbered instead: UpDown2
+// and Edit2 are the left channel's, UpDown1 and Edit1 the right's. The edits'
+// key handlers and what they call live in MainTypedEntry.cpp, the rest in Main.cpp.
 #pragma once
 
 #include <QString>
@@ -41,22 +47,27 @@ public:
 
 public slots:
     void StartButtonClick();
+    // The data point table's buttons: capture, clear, copy.
     void Button1Click();
     void Button2Click();
     void Button3Click();
-
-    void LFreqTrackBarChange();
-    void RFreqTrackBarChange();
-    void LPhaseTrackBarChange();
-    void RPhaseTrackBarChange();
-    void LAmplitudeTrackBarChange();
-    void RAmplitudeTrackBarChange();
-    void LFEUpDownClick();
-    void RFEUpDownClick();
-    void UpDown1Click();
-    void UpDown2Click();
+    // The About window and the sound mixer.
     void BitBtn1Click();
     void SndVolButtonClick();
+
+    // Frequency: sliders, then spin buttons.
+    void LFreqTrackBarChange();
+    void RFreqTrackBarChange();
+    void LFEUpDownClick();
+    void RFEUpDownClick();
+    // Phase: sliders.
+    void LPhaseTrackBarChange();
+    void RPhaseTrackBarChange();
+    // Volume: sliders, then spin buttons.
+    void LAmplitudeTrackBarChange();
+    void RAmplitudeTrackBarChange();
+    void UpDown1Click();
+    void UpDown2Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +107,8 @@ private:
     void fillFromSliders(const Channel& channel);
 
     void connectKeyHandlers();
+
+    // In MainTypedEntry.cpp.
     void copyToEditTextCopy(const QString& text);
     bool editTextCopyHasSeparator(qsizetype length) const;
     void numberEditKeyPress(const Channel& channel, QLineEdit& edit, int& busyFlag, char16_t& key,

@@ -3,6 +3,8 @@
 #include <array>
 #include <functional>
 
+#include "engine/ToneFormat.h"
+#include "engine/WaveDevice.h"
 #include "engine/WaveOut.h"
 
 // The wave-output layer on the real server (PULSE_SERVER): what it accepts
@@ -28,14 +30,12 @@ private slots:
     void closesOnlyWhatIsNotPlaying();
 
 private:
-    std::array<std::uint8_t, 88200> loop_{};
+    std::array<std::uint8_t, ToneBytesPerSecond> loop_{};
     HWAVEOUT device_ = nullptr;
     WAVEHDR header_{};
 };
 
 namespace {
-
-WAVEFORMATEX toneFormat() { return WAVEFORMATEX{WAVE_FORMAT_PCM, 2, 44100, 88200, 2, 8, 0}; }
 
 MMRESULT openDevice(HWAVEOUT* device, const WAVEFORMATEX& format) {
     return waveOutOpen(device, WAVE_MAPPER, &format, 0, 0, 0);
@@ -90,7 +90,7 @@ void TestWaveOut::checksTheFormat_data() {
 void TestWaveOut::checksTheFormat() {
     QFETCH(FormatChange, change);
     QFETCH(uint, result);
-    WAVEFORMATEX format = toneFormat();
+    WAVEFORMATEX format = ToneWaveFormat();
     change(format);
     HWAVEOUT device = nullptr;
     QCOMPARE(openDevice(&device, format), result);
@@ -109,7 +109,7 @@ void TestWaveOut::refusesHandlesThatAreNotOpen() {
     int notADevice = 0;
     HWAVEOUT handle = reinterpret_cast<HWAVEOUT>(&notADevice);
     if (openedAndClosed) {
-        QCOMPARE(openDevice(&handle, toneFormat()), MMSYSERR_NOERROR);
+        QCOMPARE(openDevice(&handle, ToneWaveFormat()), MMSYSERR_NOERROR);
         QCOMPARE(waveOutClose(handle), MMSYSERR_NOERROR);
     }
     QCOMPARE(waveOutPrepareHeader(handle, &header_, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
@@ -155,12 +155,12 @@ void TestWaveOut::queuesOnlyAPreparedLoop_data() {
 void TestWaveOut::queuesOnlyAPreparedLoop() {
     QFETCH(HeaderCall, call);
     QFETCH(uint, result);
-    QCOMPARE(openDevice(&device_, toneFormat()), MMSYSERR_NOERROR);
+    QCOMPARE(openDevice(&device_, ToneWaveFormat()), MMSYSERR_NOERROR);
     QCOMPARE(call(device_, &header_), result);
 }
 
 void TestWaveOut::closesOnlyWhatIsNotPlaying() {
-    QCOMPARE(openDevice(&device_, toneFormat()), MMSYSERR_NOERROR);
+    QCOMPARE(openDevice(&device_, ToneWaveFormat()), MMSYSERR_NOERROR);
     QCOMPARE(waveOutPrepareHeader(device_, &header_, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     QCOMPARE(waveOutWrite(device_, &header_, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     QVERIFY((header_.dwFlags & WHDR_INQUEUE) != 0);

@@ -1,14 +1,14 @@
-// Typed values. The frequency and phase edits let only a plain decimal number
-// be typed and apply it with Enter at its exact value: the slider moves to the
-// value's whole step while the busy flag keeps the slider's own handler from
-// replacing the exact tone. The volume edits take decibels and move the
-// volume slider, whose handler does the rest.
+// The main window's typed values, members of TMForm (Main.h). The frequency
+// and phase edits let only a plain decimal number be typed and apply it with
+// Enter at its exact value: the slider moves to the value's whole step while
+// the busy flag keeps the slider's own handler from replacing the exact tone.
+// The volume edits take decibels and move the volume slider, whose handler
+// does the rest.
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 #include <optional>
 
 #include "engine/ToneBuffer.h"
+#include "ui/ChannelUnits.h"
 #include "ui/Main.h"
 #include "ui/NumberText.h"
 #include "ui/TrackBar.h"
@@ -21,8 +21,6 @@ constexpr char16_t Enter = 13;
 constexpr char16_t Backspace = 8;
 // Keeps EditTextCopy well inside its buffer.
 constexpr int MaxTypedLength = 62;
-// Phase slider steps per radian: 1 / 0.006283185.
-constexpr double PhaseStepsPerRadian = 159.1549508728455353;
 
 // Set for as long as a key handler runs, whichever way it ends.
 class BusyScope {
@@ -41,8 +39,6 @@ bool isDecimalSeparator(char16_t key) { return key == u'.' || key == u','; }
 bool isNumberCharacter(char16_t key) {
     return (key >= u'0' && key <= u'9') || key == Backspace || isDecimalSeparator(key);
 }
-
-double radiansFromDegrees(double degrees) { return degrees * (1.0 / 180) * std::numbers::pi; }
 
 // The volume slider's range 1..126 fits the fill's amplitude.
 std::int8_t amplitudeAt(const TTrackBar& volume) {
@@ -90,15 +86,15 @@ void TMForm::applyTypedFrequency(const Channel& channel) {
     }
     channel.frequency->setPosition(TruncToInt(*frequency));
     channel.frequencySpin->setPosition(TruncToInt(*frequency));
-    const double phase = radiansFromDegrees(TextToFloat(channel.phaseEdit->text()));
+    const double phase = RadiansFromDegrees(TextToFloat(channel.phaseEdit->text()));
     FillChannel(*frequency, amplitudeAt(*channel.volume), phase, channel.offset);
     DrawWaveform(*ui.FImage);
 }
 
 // The frequency comes from the frequency edit's text, like the phase above.
 void TMForm::applyTypedPhase(const Channel& channel) {
-    const double phase = radiansFromDegrees(TextToFloat(channel.phaseEdit->text()));
-    channel.phase->setPosition(TruncToInt(phase * PhaseStepsPerRadian));
+    const double phase = RadiansFromDegrees(TextToFloat(channel.phaseEdit->text()));
+    channel.phase->setPosition(TruncToInt(PhaseStepsFromRadians(phase)));
     const double frequency = TextToFloat(channel.frequencyEdit->text());
     FillChannel(frequency, amplitudeAt(*channel.volume), phase, channel.offset);
     DrawWaveform(*ui.FImage);
@@ -112,7 +108,7 @@ void TMForm::volumeEditKeyPress(const Channel& channel, char16_t& key) {
         channel.volumeEdit->setText(IntToText(channel.volume->position()));
         return;
     }
-    channel.volume->setPosition(TruncToInt(std::pow(10.0L, *level * 0.05L)));
+    channel.volume->setPosition(TruncToInt(VolumePositionFromDecibels(*level)));
 }
 
 void TMForm::RFreqEditKeyPress(char16_t& key) {
