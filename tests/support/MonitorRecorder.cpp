@@ -11,9 +11,10 @@ namespace {
 
 // The monitor of the null sink that the test run's private server offers.
 constexpr const char* monitorSource = "veltrane_test.monitor";
-// Pieces of 10 ms. A PipeWire graph runs at the shortest period that a
-// client asks for, and at 2 ms it misses periods on a busy machine; the time
-// of a byte within its piece is told from its place in it (arrivalOf).
+// Pieces of 10 ms; the time of a byte within its piece is told from its
+// place in it (arrivalOf). The private PipeWire graph keeps a period of its
+// own (scripts/lib/sound-server), so that this recorder's short pieces do
+// not set how often the whole graph must run.
 constexpr std::size_t pieceSize = 882;
 // A sink that had no listener may deliver its monitor's first bytes only
 // after the long block it rendered while idle has passed, up to two seconds.
