@@ -113,7 +113,10 @@ public:
     StreamRequest& operator=(const StreamRequest&) = delete;
 
     static void answer(pa_stream*, int success, void* self);
-    // Takes the operation that pa_stream_* returned for a request with answer as callback.
+    // For the requests about the stream that go through its context.
+    static void contextAnswer(pa_context*, int success, void* self);
+    // Takes the operation that a request with answer or contextAnswer as
+    // callback returned.
     void track(pa_operation* operation);
     bool answered() const { return answered_; }
     bool succeeded() const { return succeeded_; }

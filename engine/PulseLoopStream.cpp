@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/PulseProperties.h"
 #include "engine/ToneBuffer.h"
 
 namespace {
@@ -128,7 +129,11 @@ void fillSignalled(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, 
 }  // namespace
 
 bool CreateLoopStream(WaveOutDevice& device, pa_stream_notify_cb_t stateChanged) {
-    device.stream = pa_stream_new(device.context, "Tone", &device.spec, nullptr);
+    pa_proplist* properties = NewStreamProperties();
+    if (properties == nullptr) return false;
+    device.stream =
+        pa_stream_new_with_proplist(device.context, nullptr, &device.spec, nullptr, properties);
+    pa_proplist_free(properties);
     if (device.stream == nullptr) return false;
     pa_stream_set_state_callback(device.stream, stateChanged, &device);
     pa_stream_set_write_callback(device.stream, streamWantsData, &device);
@@ -145,6 +150,17 @@ bool CreateLoopStream(WaveOutDevice& device, pa_stream_notify_cb_t stateChanged)
         static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
     return pa_stream_connect_playback(device.stream, nullptr, &attributes, flags, nullptr,
                                       nullptr) >= 0;
+}
+
+// A level given when the stream connects is not enough: PipeWire's session
+// manager applies the remembered one over it once the stream stands.
+// Setting the stream's level then holds on both kinds of server.
+pa_operation* ResetStreamLevel(WaveOutDevice& device, pa_context_success_cb_t answer,
+                               void* userdata) {
+    pa_cvolume fullLevel;
+    pa_cvolume_reset(&fullLevel, device.spec.channels);
+    return pa_context_set_sink_input_volume(device.context, pa_stream_get_index(device.stream),
+                                            &fullLevel, answer, userdata);
 }
 
 void DestroyLoopStream(WaveOutDevice& device) {
