@@ -134,7 +134,7 @@ void TestDesktopStream::startsAtFullLevel() {
     QFETCH(bool, serverRestarts);
     ThrowawayServer server;
     QVERIFY2(server.answers(), "a throwaway sound server did not start");
-    ScopedEnvironmentVariable onServer("PULSE_SERVER", server.address());
+    ScopedEnvironment onServer("PULSE_SERVER", server.address());
     QCOMPARE(OpenWaveDevice(), "0");
     fillDistinctTones();
     const Bytes loop = loopContent();
@@ -182,7 +182,7 @@ void TestDesktopStream::startsAtFullLevel() {
 void TestDesktopStream::keepsAMixersLevelForItsStream() {
     ThrowawayServer server;
     QVERIFY2(server.answers(), "a throwaway sound server did not start");
-    ScopedEnvironmentVariable onServer("PULSE_SERVER", server.address());
+    ScopedEnvironment onServer("PULSE_SERVER", server.address());
     QCOMPARE(OpenWaveDevice(), "0");
     QCOMPARE(StartWaveDevice(), "0");
     const auto stream = ourSinkInputIndex();

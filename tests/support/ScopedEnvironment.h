@@ -1,28 +1,27 @@
-// An environment variable set for the life of the object: what was there
-// before comes back when it goes, also when the test fails on the way.
+// An environment variable set for the life of the object and put back as it
+// was (or unset again) when the object goes, also when the test fails.
 #pragma once
 
 #include <QByteArray>
 #include <QtGlobal>
 
-class ScopedEnvironmentVariable {
+class ScopedEnvironment {
 public:
-    ScopedEnvironmentVariable(const char* name, const QByteArray& value)
-        : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name)) {
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), before_(qgetenv(name)) {
         qputenv(name_, value);
     }
-    ~ScopedEnvironmentVariable() {
-        if (wasSet_) {
-            qputenv(name_, saved_);
-        } else {
+    ~ScopedEnvironment() {
+        if (wasSet_)
+            qputenv(name_, before_);
+        else
             qunsetenv(name_);
-        }
     }
-    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
-    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
 private:
     const char* name_;
     bool wasSet_;
-    QByteArray saved_;
+    QByteArray before_;
 };
