@@ -200,32 +200,20 @@ void TestDesktopStream::serverListsWhoAndWhatPlays_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
+    const auto row = [](const char* name, const char* kind, const char* key, const char* value) {
+        QTest::newRow(name) << QString(kind) << QString(key) << QString(value);
+    };
     // Mixers show the program's name and its menu entry's icon.
-    QTest::newRow("client name") << "clients"
-                                 << "application.name"
-                                 << "Veltrane";
-    QTest::newRow("client id") << "clients"
-                               << "application.id"
-                               << "org.example.veltrane";
-    QTest::newRow("client icon") << "clients"
-                                 << "application.icon_name"
-                                 << "org.example.veltrane";
-    QTest::newRow("client version") << "clients"
-                                    << "application.version" << VELTRANE_VERSION;
-    QTest::newRow("stream name") << "sink-inputs"
-                                 << "media.name"
-                                 << "Sine tones, left and right";
+    row("client name", "clients", "application.name", "Veltrane");
+    row("client id", "clients", "application.id", "org.example.veltrane");
+    row("client icon", "clients", "application.icon_name", "org.example.veltrane");
+    row("client version", "clients", "application.version", VELTRANE_VERSION);
+    row("stream name", "sink-inputs", "media.name", "Sine tones, left and right");
     // Policies cork or duck music and video for calls and notifications,
     // never a test signal.
-    QTest::newRow("stream role") << "sink-inputs"
-                                 << "media.role"
-                                 << "test";
-    QTest::newRow("stream icon") << "sink-inputs"
-                                 << "application.icon_name"
-                                 << "org.example.veltrane";
-    QTest::newRow("stream's program") << "sink-inputs"
-                                      << "application.name"
-                                      << "Veltrane";
+    row("stream role", "sink-inputs", "media.role", "test");
+    row("stream icon", "sink-inputs", "application.icon_name", "org.example.veltrane");
+    row("stream's program", "sink-inputs", "application.name", "Veltrane");
 }
 
 void TestDesktopStream::serverListsWhoAndWhatPlays() {
