@@ -1,9 +1,14 @@
 """What the tests that run the program itself on a private desktop share: the
-processes they start and stop, a bounded wait, and a sound server of their
-own, so that the program opens without a message."""
+processes they start and stop, a bounded wait, a private X server with the
+accessibility bus on a private session bus, a window manager, a screen
+reader whose presentation they read, and a sound server of their own, so
+that the program opens without a message."""
 
+import contextlib
 import os
+import re
 import subprocess
+import threading
 import time
 
 # A bound for what should come at once, for a loaded machine.
@@ -50,7 +55,116 @@ def start_sound_server(processes, runtime):
     processes.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                      "-L", "module-native-protocol-unix",
                      "-L", "module-null-sink sink_name=veltrane_test", "-L", "module-always-sink"],
-                    env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    env=environment)
     socket = os.path.join(runtime, "pulse", "native")
     wait_for(lambda: os.path.exists(socket), "the sound server")
     os.environ["PULSE_SERVER"] = "unix:" + socket
+
+
+def free_display():
+    """The first display number from 99 up that no running X server holds."""
+    for number in range(99, 199):
+        try:
+            with open(f"/tmp/.X{number}-lock") as lock:
+                pid = lock.read().strip()
+        except FileNotFoundError:
+            return number
+        if not pid or not os.path.exists(f"/proc/{pid}"):
+            return number
+    raise AssertionError("no free display number")
+
+
+def start_desktop(processes, runtime):
+    """A private X server, a private session bus and the accessibility bus on it."""
+    display = f":{free_display()}"
+    processes.start(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                    stderr=subprocess.DEVNULL)
+    os.environ["DISPLAY"] = display
+    wait_for(lambda: subprocess.run(["xdpyinfo"], capture_output=True).returncode == 0,
+             "Xvfb")
+    os.environ["XDG_RUNTIME_DIR"] = runtime
+    os.environ["HOME"] = runtime
+    bus = processes.start(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                           "--nopidfile"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          text=True)
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    start_sound_server(processes, runtime)
+
+
+def start_window_manager(processes):
+    """openbox on the X server, once it has announced itself on the root window."""
+    processes.start(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+    wait_for(lambda: "window id" in subprocess.run(
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout,
+             "openbox")
+
+
+# A line of Orca's log that says what it presented; a spoken text is followed
+# by the voice it was spoken in.
+LOG_LINE = re.compile(r"(SPEECH OUTPUT|BRAILLE LINE): +'(.*?)' ?(?:\[?{.*}\]?)?$")
+
+
+class ScreenReader:
+    """Orca on the accessibility bus, its presentation read from its debug log:
+    what it speaks ("SPEECH OUTPUT: '...'") and shows on a braille display
+    ("BRAILLE LINE: '...'"). It needs no speech engine: the log holds the
+    text either way. Orca writes its log through a buffer that it flushes
+    only now and then, except to a terminal, so the log goes to a
+    pseudo-terminal that a thread reads as the lines come."""
+
+    def __init__(self, processes):
+        self.lines = []
+        self.seen = 0
+        self._lock = threading.Lock()
+        controller, terminal = os.openpty()
+        runtime = os.environ["XDG_RUNTIME_DIR"]
+        # No speech server: none is started, and a desktop's own is not reached.
+        environment = dict(os.environ, SPEECHD_CMD="/nonexistent",
+                           SPEECHD_ADDRESS=f"unix_socket:{runtime}/no-speech-server")
+        self.process = processes.start(
+            ["orca", f"--debug-file=/proc/self/fd/{terminal}", "--enable", "speech"],
+            env=environment, pass_fds=[terminal], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(terminal)
+        threading.Thread(target=self._read, args=(controller,), daemon=True).start()
+        # Orca refuses to run beside another Orca of the same user.
+        self.wait_for_speech(["Screen reader on."])
+
+    def _read(self, controller):
+        # The terminal reports an error, not the end, once Orca has closed it.
+        with os.fdopen(controller, "rb") as log, contextlib.suppress(OSError):
+            for line in iter(log.readline, b""):
+                with self._lock:
+                    self.lines.append(line.decode(errors="replace").rstrip("\r\n"))
+
+    def presented(self):
+        """What Orca presented since the mark, in order, each as ("speech", text)
+        or ("braille", text)."""
+        with self._lock:
+            fresh = self.lines[self.seen:]
+        return [("speech" if found.group(1) == "SPEECH OUTPUT" else "braille", found.group(2))
+                for found in (LOG_LINE.search(line) for line in fresh) if found]
+
+    def mark(self):
+        """Forgets what was presented so far: later waits look only at what comes next."""
+        with self._lock:
+            self.seen = len(self.lines)
+
+    def wait_for_speech(self, utterances):
+        """Waits until Orca has presented each utterance since the mark: spoken
+        as a whole, or as part of a braille line. Returns all it presented."""
+        def heard(utterance, presented):
+            return any(text == utterance if kind == "speech" else utterance in text
+                       for kind, text in presented)
+
+        def found():
+            if self.process.poll() is not None:
+                raise AssertionError(f"Orca ended with {self.process.returncode}")
+            presented = self.presented()
+            return presented if all(heard(each, presented) for each in utterances) else None
+        try:
+            return wait_for(found, f"Orca to present {utterances}")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; it presented {self.presented()}") from None
