@@ -61,27 +61,28 @@ def start_sound_server(processes, runtime):
     os.environ["PULSE_SERVER"] = "unix:" + socket
 
 
-def free_display():
-    """The first display number from 99 up that no running X server holds."""
-    for number in range(99, 199):
-        try:
-            with open(f"/tmp/.X{number}-lock") as lock:
-                pid = lock.read().strip()
-        except FileNotFoundError:
-            return number
-        if not pid or not os.path.exists(f"/proc/{pid}"):
-            return number
-    raise AssertionError("no free display number")
+def start_x_server(processes):
+    """Xvfb on a display number it finds free itself, so that tests started at
+    the same moment never reach for the same one; DISPLAY names it once it
+    listens. It never resets: a server that resets whenever its last client
+    leaves (a short-lived xprop, the accessibility bus launcher) refuses the
+    next one for a moment."""
+    reader, writer = os.pipe()
+    processes.start(["Xvfb", "-displayfd", str(writer), "-noreset", "-screen", "0",
+                     "1024x768x24", "-nolisten", "tcp"], pass_fds=[writer],
+                    stderr=subprocess.DEVNULL)
+    os.close(writer)
+    # Xvfb writes the number when it listens, and closes the pipe if it ends first.
+    with os.fdopen(reader) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        raise AssertionError("Xvfb did not start")
+    os.environ["DISPLAY"] = f":{number}"
 
 
 def start_desktop(processes, runtime):
     """A private X server, a private session bus and the accessibility bus on it."""
-    display = f":{free_display()}"
-    processes.start(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                    stderr=subprocess.DEVNULL)
-    os.environ["DISPLAY"] = display
-    wait_for(lambda: subprocess.run(["xdpyinfo"], capture_output=True).returncode == 0,
-             "Xvfb")
+    start_x_server(processes)
     os.environ["XDG_RUNTIME_DIR"] = runtime
     os.environ["HOME"] = runtime
     bus = processes.start(["dbus-daemon", "--session", "--nofork", "--print-address=1",
