@@ -204,7 +204,11 @@ def main():
     with tempfile.TemporaryDirectory(prefix="veltrane-orca.") as runtime:
         os.chmod(runtime, 0o700)
         try:
-            check(Session(program, processes, runtime, environment))
+            session = Session(program, processes, runtime, environment)
+            try:
+                check(session)
+            finally:
+                session.reader.stop()
         finally:
             processes.stop_all()
     print(f"PASS: {case}: Orca presented what the user needs to hear")

@@ -39,13 +39,17 @@ class Processes:
 
     def stop_all(self):
         for process in reversed(self.started):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(WAIT_S)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            self.stop(process)
+
+    @staticmethod
+    def stop(process):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(WAIT_S)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
 
 
 def start_sound_server(processes, runtime):
@@ -132,6 +136,11 @@ class ScreenReader:
         threading.Thread(target=self._read, args=(controller,), daemon=True).start()
         # Orca refuses to run beside another Orca of the same user.
         self.wait_for_speech(["Screen reader on."])
+
+    def stop(self):
+        """Ends Orca while the program it reads is still there: once the
+        program has gone, Orca's own shutdown waits for it on the bus."""
+        Processes.stop(self.process)
 
     def _read(self, controller):
         # The terminal reports an error, not the end, once Orca has closed it.
