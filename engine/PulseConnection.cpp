@@ -1,6 +1,7 @@
 #include "engine/PulseConnection.h"
 
 #include "engine/PulseLoopStream.h"
+#include "engine/PulseProperties.h"
 
 namespace {
 
@@ -13,7 +14,11 @@ void contextStateChanged(pa_context* context, void* self);
 void streamStateChanged(pa_stream* stream, void* self);
 
 pa_context* newContext(WaveOutDevice& device) {
-    pa_context* context = pa_context_new(pa_threaded_mainloop_get_api(device.mainloop), "Veltrane");
+    pa_proplist* properties = NewClientProperties();
+    if (properties == nullptr) return nullptr;
+    pa_context* context = pa_context_new_with_proplist(
+        pa_threaded_mainloop_get_api(device.mainloop), nullptr, properties);
+    pa_proplist_free(properties);
     if (context != nullptr) pa_context_set_state_callback(context, contextStateChanged, &device);
     return context;
 }
@@ -83,6 +88,11 @@ void streamStateChanged(pa_stream* stream, void* self) {
     if (!device.keepsConnection || stream != device.stream) return;
     switch (pa_stream_get_state(stream)) {
         case PA_STREAM_READY:
+            // The server takes requests in order: the level is set before
+            // the loop plays on.
+            if (pa_operation* level = ResetStreamLevel(device, nullptr, nullptr)) {
+                pa_operation_unref(level);
+            }
             ResumeLoop(device);
             break;
         case PA_STREAM_FAILED:
@@ -116,6 +126,14 @@ MMRESULT connectFirstTime(WaveOutDevice& device) {
     if (!CreateLoopStream(device, streamStateChanged)) return MMSYSERR_ERROR;
     if (!deadline.waitFor([&] { return streamSettled(device.stream); })) return MMSYSERR_ERROR;
     if (pa_stream_get_state(device.stream) != PA_STREAM_READY) return MMSYSERR_ERROR;
+    // A stream that might play at a level other than the one set is no use
+    // for a measurement: better no sound than a wrong level.
+    StreamRequest level(device.mainloop);
+    level.track(ResetStreamLevel(device, StreamRequest::contextAnswer, &level));
+    if (!deadline.waitFor([&] { return level.answered() || !StreamUsable(device); }) ||
+        !level.succeeded()) {
+        return MMSYSERR_ERROR;
+    }
     device.keepsConnection = true;
     return MMSYSERR_NOERROR;
 }

@@ -46,6 +46,10 @@ void StreamRequest::answer(pa_stream*, int success, void* self) {
     WakeWaiter(request->mainloop_);
 }
 
+void StreamRequest::contextAnswer(pa_context*, int success, void* self) {
+    answer(nullptr, success, self);
+}
+
 void StreamRequest::track(pa_operation* operation) {
     operation_ = operation;
     answered_ = operation == nullptr;

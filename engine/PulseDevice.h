@@ -6,11 +6,11 @@
 #include <pulse/pulseaudio.h>
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 
+#include "engine/LoopCursor.h"
 #include "engine/WaveOut.h"
 
 struct WaveOutDevice {
@@ -37,14 +37,10 @@ struct WaveOutDevice {
     std::string serverAddress;
     pa_time_event* reconnectTimer = nullptr;
 
-    // The queued loop. readPosition is the loop byte that the next write to
-    // the stream begins with; writtenAhead counts the bytes written since the
-    // stream began to play it, up to the most that can still be queued.
+    // The queued loop, and where the stream stands in it.
     WAVEHDR* queued = nullptr;
     const std::uint8_t* loopData = nullptr;
-    std::size_t loopLength = 0;
-    std::size_t readPosition = 0;
-    std::size_t writtenAhead = 0;
+    LoopCursor cursor;
 
     // A fill on the GUI thread writes to this eventfd; the mainloop thread
     // then rewrites what the stream holds queued. The fd outlives streams.
@@ -113,7 +109,10 @@ public:
     StreamRequest& operator=(const StreamRequest&) = delete;
 
     static void answer(pa_stream*, int success, void* self);
-    // Takes the operation that pa_stream_* returned for a request with answer as callback.
+    // For the requests about the stream that go through its context.
+    static void contextAnswer(pa_context*, int success, void* self);
+    // Takes the operation that a request with answer or contextAnswer as
+    // callback returned.
     void track(pa_operation* operation);
     bool answered() const { return answered_; }
     bool succeeded() const { return succeeded_; }

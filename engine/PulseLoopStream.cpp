@@ -3,9 +3,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 
+#include "engine/PulseProperties.h"
 #include "engine/ToneBuffer.h"
 
 namespace {
@@ -22,32 +22,34 @@ constexpr pa_usec_t rewriteInterval = 5 * PA_USEC_PER_MSEC;
 
 std::size_t frameSize(const WaveOutDevice& device) { return pa_frame_size(&device.spec); }
 
-std::size_t copyLoop(const WaveOutDevice& device, std::size_t position, std::uint8_t* target,
-                     std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        target[i] = ReadToneByte(device.loopData, position);
-        if (++position == device.loopLength) position = 0;
+// Copies size bytes of the loop from the loop byte from on, going round its end.
+void copyLoop(const WaveOutDevice& device, std::size_t from, std::uint8_t* target,
+              std::size_t size) {
+    while (size > 0) {
+        const std::size_t run = device.cursor.runBeforeEnd(from, size);
+        for (std::size_t i = 0; i < run; ++i) target[i] = ReadToneByte(device.loopData, from + i);
+        from = device.cursor.after(from, run);
+        target += run;
+        size -= run;
     }
-    return position;
 }
 
-// Hands the server size bytes of the loop from readPosition on, in whole
-// frames, the first of them offset bytes from where the last write ended.
-// Returns how many it wrote.
-std::size_t writeLoop(WaveOutDevice& device, std::size_t size, std::int64_t offset) {
+// Hands the server the span of the loop in whole frames, the first of them
+// offset bytes from where the last write ended. Returns how many it wrote.
+std::size_t writeLoop(WaveOutDevice& device, LoopCursor::Span span, std::int64_t offset) {
     const std::size_t frame = frameSize(device);
     std::size_t written = 0;
-    while (size - written >= frame) {
+    while (span.length - written >= frame) {
         void* target = nullptr;
-        std::size_t piece = size - written;
+        std::size_t piece = span.length - written;
         if (pa_stream_begin_write(device.stream, &target, &piece) < 0) break;
         piece -= piece % frame;
         if (piece == 0) {
             pa_stream_cancel_write(device.stream);
             break;
         }
-        device.readPosition =
-            copyLoop(device, device.readPosition, static_cast<std::uint8_t*>(target), piece);
+        copyLoop(device, device.cursor.after(span.from, written),
+                 static_cast<std::uint8_t*>(target), piece);
         if (pa_stream_write(device.stream, target, piece, nullptr, offset, PA_SEEK_RELATIVE) < 0) {
             break;
         }
@@ -63,22 +65,16 @@ std::size_t queueCapacity(const WaveOutDevice& device) {
 }
 
 void feed(WaveOutDevice& device, std::size_t wanted) {
-    const std::size_t written = writeLoop(device, wanted, 0);
-    device.writtenAhead = std::min(device.writtenAhead + written, queueCapacity(device));
+    const std::size_t written = writeLoop(device, {device.cursor.position(), wanted}, 0);
+    device.cursor.wrote(written, queueCapacity(device));
 }
 
 // Replaces every byte that may still wait at the server with the loop as it
-// is now, at the same places: the write goes back by what was written ahead
-// and ends where the last write ended. A server drops what of it has played
-// already.
+// is now, at the same places. A server drops what of it has played already.
 void rewriteQueued(WaveOutDevice& device) {
     if (device.loopData == nullptr || !StreamUsable(device)) return;
-    const std::size_t back = device.writtenAhead - device.writtenAhead % frameSize(device);
-    if (back == 0) return;
-    const std::size_t end = device.readPosition;
-    device.readPosition = (end + device.loopLength - back % device.loopLength) % device.loopLength;
-    writeLoop(device, back, -static_cast<std::int64_t>(back));
-    device.readPosition = end;
+    const LoopCursor::Span span = device.cursor.rewrite(frameSize(device));
+    if (span.length != 0) writeLoop(device, span, span.seek());
 }
 
 // Runs on the mainloop thread, its lock held: allocates nothing of ours and
@@ -128,7 +124,11 @@ void fillSignalled(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, 
 }  // namespace
 
 bool CreateLoopStream(WaveOutDevice& device, pa_stream_notify_cb_t stateChanged) {
-    device.stream = pa_stream_new(device.context, "Tone", &device.spec, nullptr);
+    pa_proplist* properties = NewStreamProperties();
+    if (properties == nullptr) return false;
+    device.stream =
+        pa_stream_new_with_proplist(device.context, nullptr, &device.spec, nullptr, properties);
+    pa_proplist_free(properties);
     if (device.stream == nullptr) return false;
     pa_stream_set_state_callback(device.stream, stateChanged, &device);
     pa_stream_set_write_callback(device.stream, streamWantsData, &device);
@@ -139,12 +139,23 @@ bool CreateLoopStream(WaveOutDevice& device, pa_stream_notify_cb_t stateChanged)
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(refillStep, &device.spec));
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    device.writtenAhead = 0;
+    device.cursor.forgetQueued();
     // A null sink name lets PULSE_SINK or the server's default choose the sink.
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
     return pa_stream_connect_playback(device.stream, nullptr, &attributes, flags, nullptr,
                                       nullptr) >= 0;
+}
+
+// A level given when the stream connects is not enough: PipeWire's session
+// manager applies the remembered one over it once the stream stands.
+// Setting the stream's level then holds on both kinds of server.
+pa_operation* ResetStreamLevel(WaveOutDevice& device, pa_context_success_cb_t answer,
+                               void* userdata) {
+    pa_cvolume fullLevel;
+    pa_cvolume_reset(&fullLevel, device.spec.channels);
+    return pa_context_set_sink_input_volume(device.context, pa_stream_get_index(device.stream),
+                                            &fullLevel, answer, userdata);
 }
 
 void DestroyLoopStream(WaveOutDevice& device) {
@@ -161,9 +172,7 @@ void AttachLoop(WaveOutDevice& device, WAVEHDR& header) {
     header.dwFlags = (header.dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     device.queued = &header;
     device.loopData = header.lpData;
-    device.loopLength = header.dwBufferLength;
-    device.readPosition = 0;
-    device.writtenAhead = 0;
+    device.cursor.start(header.dwBufferLength);
 }
 
 void DetachLoop(WaveOutDevice& device) {
@@ -172,9 +181,7 @@ void DetachLoop(WaveOutDevice& device) {
     }
     device.queued = nullptr;
     device.loopData = nullptr;
-    device.loopLength = 0;
-    device.readPosition = 0;
-    device.writtenAhead = 0;
+    device.cursor.stop();
 }
 
 void FeedLoop(WaveOutDevice& device) {

@@ -11,6 +11,13 @@
 // Makes the stream and connects it, corked, to the default sink; false when
 // the server refuses at once. stateChanged hears of its state.
 bool CreateLoopStream(WaveOutDevice& device, pa_stream_notify_cb_t stateChanged);
+// Sets every channel of the stream to 0 dB, whatever level the server
+// remembered from an earlier stream of Veltrane's: asked before the stream
+// first plays, so that not one byte is heard at another level. A level that
+// someone sets in a mixer later stays for the life of the stream. answer may
+// be null; the operation is null when the request could not be sent.
+pa_operation* ResetStreamLevel(WaveOutDevice& device, pa_context_success_cb_t answer,
+                               void* userdata);
 // Sends nothing that needs an answer, so it returns at once even when the
 // server has stopped answering.
 void DestroyLoopStream(WaveOutDevice& device);

@@ -79,8 +79,10 @@ public:
             return result;
         }
         *handle = device.get();
+        // The backend serves devices from the first open on: from then on
+        // every fill reaches the open devices, until the last one closes.
+        if (openDevices.empty()) SetToneBufferListener(signalFillToDevices);
         openDevices.push_back(std::move(device));
-        SetToneBufferListener(signalFillToDevices);
         return MMSYSERR_NOERROR;
     }
 
@@ -147,6 +149,9 @@ public:
         }
         DisconnectDevice(*device);
         std::erase_if(openDevices, [device](const auto& open) { return open.get() == device; });
+        // The backend stops serving with its last device closed, and fills
+        // no longer reach it; the first open after this sets the listener again.
+        if (openDevices.empty()) SetToneBufferListener(nullptr);
         return MMSYSERR_NOERROR;
     }
 };

@@ -1,11 +1,17 @@
-# Installs the Debian packages that are missing, with apt-get (through sudo when not root).
-# Usage: source this file, then: ensure_packages pkg...
+# The Debian packages that the scripts need, and what finds and installs them.
+# Source this file, then: ensure_packages pkg... installs those that are
+# missing, with apt-get (through sudo when not root).
+
+# Usage: package_installed <package>; also tells which sound server a desktop has.
+package_installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
 ensure_packages() {
     local missing=()
     local package
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$package")
+        package_installed "$package" || missing+=("$package")
     done
     [ "${#missing[@]}" -eq 0 ] && return 0
     local sudo=()

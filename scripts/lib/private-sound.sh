@@ -3,9 +3,7 @@
 # starts one (scripts/lib/sound-server) and points the clients at it, and
 # stop_private_sound, from the caller's exit trap, ends it.
 
-package_installed() {
-    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
-}
+source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
 
 # A person's desktop: a graphical session, or a sound server running for the user.
 on_a_desktop() {

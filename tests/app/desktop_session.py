@@ -53,13 +53,15 @@ class Processes:
 
 
 def start_sound_server(processes, runtime):
-    """A PulseAudio server with a null sink in the runtime folder, as PULSE_SERVER."""
+    """A PulseAudio server with a null sink in the runtime folder, as PULSE_SERVER;
+    like a desktop's, it remembers volumes, in that folder."""
     environment = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=runtime)
     environment.pop("PULSE_SERVER", None)
     processes.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                      "-L", "module-native-protocol-unix",
-                     "-L", "module-null-sink sink_name=veltrane_test", "-L", "module-always-sink"],
-                    env=environment)
+                     "-L", "module-null-sink sink_name=veltrane_test", "-L", "module-always-sink",
+                     "-L", "module-stream-restore", "-L", "module-device-restore"],
+                    env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     socket = os.path.join(runtime, "pulse", "native")
     wait_for(lambda: os.path.exists(socket), "the sound server")
     os.environ["PULSE_SERVER"] = "unix:" + socket

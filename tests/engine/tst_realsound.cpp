@@ -8,8 +8,10 @@
 #include "engine/ToneBuffer.h"
 #include "engine/WaveDevice.h"
 #include "support/FailingWaveOut.h"
+#include "support/LoopFollowing.h"
 #include "support/MonitorRecorder.h"
 #include "support/RecordedLoop.h"
+#include "support/StopOnFailure.h"
 
 // What the device plays, recorded from the private server's null sink and
 // compared with ToneBuffer byte for byte.
@@ -38,13 +40,32 @@ constexpr std::size_t bytesPerSecond = 88200;
 // reset, and reaches the recorder within the promptest piece's delay.
 constexpr auto resetSlack = 100ms;
 
-void verifyFollowsToTheEnd(const Bytes& recording, const Followed& followed) {
-    QVERIFY2(followed.end == recording.size(), departure(recording, followed).c_str());
-}
-
 void startRecording(MonitorRecorder& recorder) {
     std::string error;
     QVERIFY2(recorder.start(error), error.c_str());
+}
+
+// Starts the device, and the recorder a while later, so that the recording
+// begins somewhere inside the loop; then lets it play on for a while.
+void playThenRecord(MonitorRecorder& recorder, std::chrono::milliseconds beforeRecording,
+                    std::chrono::milliseconds recorded) {
+    QCOMPARE(StartWaveDevice(), "0");
+    std::this_thread::sleep_for(beforeRecording);
+    RETURN_IF_FAILED(startRecording(recorder));
+    std::this_thread::sleep_for(recorded);
+}
+
+// A start while the loop plays, and one after a stop.
+void addRestartRows() {
+    QTest::addColumn<bool>("stopFirst");
+    QTest::newRow("start while playing") << false;
+    QTest::newRow("start after stop") << true;
+}
+
+// Anywhere in the loop up to its last frame, from the recording's first byte on.
+LoopJoin insideTheLoop(const Bytes& loop,
+                       const char* missing = "the recording does not begin inside the loop") {
+    return {0, loop.size() - frameSize, missing};
 }
 
 }  // namespace
@@ -62,32 +83,26 @@ void TestRealSound::cleanup() { QCOMPARE(CloseWaveDevice(), "0"); }
 void TestRealSound::playsTheLoopFromItsFirstByte() {
     const Bytes loop = loopContent();
     MonitorRecorder recorder;
-    startRecording(recorder);
+    RETURN_IF_FAILED(startRecording(recorder));
     QCOMPARE(StartWaveDevice(), "0");
     std::this_thread::sleep_for(1500ms);
     const Bytes recording = recorder.stop();
 
-    const auto start = findAlignment(recording, 0, loop, startTolerance);
-    QVERIFY2(start, "the recording does not begin with the loop's first bytes");
-    verifyFollowsToTheEnd(recording, followLoop(recording, *start, loop, loop));
-    QVERIFY(recording.size() - start->recordingIndex > ToneBufferSize);
+    const auto played = alignThenFollow(
+        recording, {0, startTolerance, "the recording does not begin with the loop's first bytes"},
+        loop, loop, Until::RecordingEnds);
+    if (!played) return;
+    QVERIFY(recording.size() - played->start.recordingIndex > ToneBufferSize);
 }
 
-void TestRealSound::restartsFromTheFirstByte_data() {
-    QTest::addColumn<bool>("stopFirst");
-    QTest::newRow("start while playing") << false;
-    QTest::newRow("start after stop") << true;
-}
+void TestRealSound::restartsFromTheFirstByte_data() { addRestartRows(); }
 
 void TestRealSound::restartsFromTheFirstByte() {
     QFETCH(bool, stopFirst);
     const Bytes loop = loopContent();
     // Restarts near the middle of the loop, far from where it begins anyway.
-    QCOMPARE(StartWaveDevice(), "0");
-    std::this_thread::sleep_for(200ms);
     MonitorRecorder recorder;
-    startRecording(recorder);
-    std::this_thread::sleep_for(200ms);
+    RETURN_IF_FAILED(playThenRecord(recorder, 200ms, 200ms));
     if (stopFirst) {
         QCOMPARE(StopWaveDevice(), "0");
         std::this_thread::sleep_for(200ms);
@@ -96,20 +111,16 @@ void TestRealSound::restartsFromTheFirstByte() {
     std::this_thread::sleep_for(700ms);
     const Bytes recording = recorder.stop();
 
-    const auto playing = findAlignment(recording, 0, loop, loop.size() - frameSize);
-    QVERIFY2(playing, "the recording does not begin inside the loop");
-    const Followed beforeRestart = followLoop(recording, *playing, loop, loop);
-    QVERIFY2(beforeRestart.end < recording.size(), "the loop went on without a restart");
-    const auto restart = findAlignment(recording, beforeRestart.end, loop, startTolerance);
-    QVERIFY2(restart, "the loop did not begin again at its first bytes");
-    verifyFollowsToTheEnd(recording, followLoop(recording, *restart, loop, loop));
+    const auto beforeRestart =
+        alignThenFollow(recording, insideTheLoop(loop), loop, loop, Until::LoopLeft);
+    if (!beforeRestart) return;
+    alignThenFollow(recording,
+                    {beforeRestart->followed.end, startTolerance,
+                     "the loop did not begin again at its first bytes"},
+                    loop, loop, Until::RecordingEnds);
 }
 
-void TestRealSound::dropsTheOldLoopOnRestart_data() {
-    QTest::addColumn<bool>("stopFirst");
-    QTest::newRow("start while playing") << false;
-    QTest::newRow("start after stop") << true;
-}
+void TestRealSound::dropsTheOldLoopOnRestart_data() { addRestartRows(); }
 
 // What a reset leaves queued at the server would play after the restart: the
 // old loop's stale bytes first, the new one only after them.
@@ -117,11 +128,8 @@ void TestRealSound::dropsTheOldLoopOnRestart() {
     QFETCH(bool, stopFirst);
     const Bytes oldLoop = loopContent();
     FailingWaveOut backend;
-    QCOMPARE(StartWaveDevice(), "0");
-    std::this_thread::sleep_for(300ms);
     MonitorRecorder recorder;
-    startRecording(recorder);
-    std::this_thread::sleep_for(300ms);
+    RETURN_IF_FAILED(playThenRecord(recorder, 300ms, 300ms));
 
     // The start fills the new tone in between its reset and its write.
     backend.onEachCall([](WaveOutCall call) {
@@ -141,12 +149,12 @@ void TestRealSound::dropsTheOldLoopOnRestart() {
     std::this_thread::sleep_for(1000ms);
     const Bytes recording = recorder.stop();
 
-    const auto playing = findAlignment(recording, 0, oldLoop, oldLoop.size() - frameSize);
-    QVERIFY2(playing, "the recording does not begin inside the old loop");
-    const Followed oldTone = followLoop(recording, *playing, oldLoop, oldLoop);
-    QVERIFY2(oldTone.end < recording.size(), "the old loop went on without a restart");
-    std::size_t lastOld = oldTone.end - frameSize;
-    while (lastOld > playing->recordingIndex && isSilentFrame(recording, lastOld)) {
+    const auto oldTone = alignThenFollow(
+        recording, insideTheLoop(oldLoop, "the recording does not begin inside the old loop"),
+        oldLoop, oldLoop, Until::LoopLeft);
+    if (!oldTone) return;
+    std::size_t lastOld = oldTone->followed.end - frameSize;
+    while (lastOld > oldTone->start.recordingIndex && isSilentFrame(recording, lastOld)) {
         lastOld -= frameSize;
     }
     const auto lateMs = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -154,28 +162,26 @@ void TestRealSound::dropsTheOldLoopOnRestart() {
     QVERIFY2(
         lateMs < resetSlack,
         qPrintable(QString("the old loop played for %1 ms after the reset").arg(lateMs.count())));
-    const auto restart = findAlignment(recording, oldTone.end, newLoop, startTolerance);
-    QVERIFY2(restart, "the new loop did not begin at its first bytes");
-    verifyFollowsToTheEnd(recording, followLoop(recording, *restart, newLoop, newLoop));
+    alignThenFollow(
+        recording,
+        {oldTone->followed.end, startTolerance, "the new loop did not begin at its first bytes"},
+        newLoop, newLoop, Until::RecordingEnds);
 }
 
 void TestRealSound::playsAFillAtOnce() {
     const Bytes before = loopContent();
-    QCOMPARE(StartWaveDevice(), "0");
-    std::this_thread::sleep_for(300ms);
     MonitorRecorder recorder;
-    startRecording(recorder);
-    std::this_thread::sleep_for(400ms);
+    RETURN_IF_FAILED(playThenRecord(recorder, 300ms, 400ms));
     FillChannel(660.7, 90, 0.5, 0);
     const Bytes after = loopContent();
     QVERIFY(!hasSilentFrame(after));
     std::this_thread::sleep_for(1600ms);
     const Bytes recording = recorder.stop();
 
-    const auto playing = findAlignment(recording, 0, before, before.size() - frameSize);
-    QVERIFY2(playing, "the recording does not begin inside the loop");
-    const Followed followed = followLoop(recording, *playing, before, after);
-    verifyFollowsToTheEnd(recording, followed);
+    const auto played =
+        alignThenFollow(recording, insideTheLoop(before), before, after, Until::RecordingEnds);
+    if (!played) return;
+    const Followed& followed = played->followed;
     QVERIFY2(followed.lastOnlyBefore, "the old tone was not heard");
     QVERIFY2(followed.firstOnlyAfter, "the new tone was not heard");
     // From the last old byte on, the new tone must have been heard for a whole pass.
@@ -184,18 +190,15 @@ void TestRealSound::playsAFillAtOnce() {
 
 void TestRealSound::stopSilencesIt() {
     const Bytes loop = loopContent();
-    QCOMPARE(StartWaveDevice(), "0");
-    std::this_thread::sleep_for(300ms);
     MonitorRecorder recorder;
-    startRecording(recorder);
-    std::this_thread::sleep_for(300ms);
+    RETURN_IF_FAILED(playThenRecord(recorder, 300ms, 300ms));
     QCOMPARE(StopWaveDevice(), "0");
     std::this_thread::sleep_for(700ms);
     const Bytes recording = recorder.stop();
 
-    const auto playing = findAlignment(recording, 0, loop, loop.size() - frameSize);
-    QVERIFY2(playing, "the recording does not begin inside the loop");
-    verifyFollowsToTheEnd(recording, followLoop(recording, *playing, loop, loop));
+    const auto played =
+        alignThenFollow(recording, insideTheLoop(loop), loop, loop, Until::RecordingEnds);
+    if (!played) return;
     const auto lastSound = lastSoundFrame(recording);
     QVERIFY(lastSound);
     QVERIFY2(recording.size() - *lastSound > bytesPerSecond / 2, "the sound went on after stop");

@@ -7,6 +7,7 @@
 #include "engine/WaveDevice.h"
 #include "support/FailingWaveOut.h"
 #include "support/PulseServers.h"
+#include "support/ScopedEnvironment.h"
 
 // These tests reach a real sound server (PULSE_SERVER) for every call that is
 // not made to fail.
@@ -272,11 +273,13 @@ void TestWaveDevice::refusesToCloseWhatIsNotOpen() {
 }
 
 void TestWaveDevice::failsCleanlyWithoutServer() {
-    const QByteArray server = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", "unix:/nonexistent");
-    const std::string openStatus = OpenWaveDevice();
-    const MMRESULT openResult = LastMmResult;
-    qputenv("PULSE_SERVER", server);
+    std::string openStatus;
+    MMRESULT openResult = MMSYSERR_NOERROR;
+    {
+        const ScopedEnvironment noServer("PULSE_SERVER", "unix:/nonexistent");
+        openStatus = OpenWaveDevice();
+        openResult = LastMmResult;
+    }
 
     QCOMPARE(openStatus, "Can't open device.");
     QCOMPARE(openResult, MMSYSERR_NODRIVER);

@@ -4,26 +4,28 @@
 #include <QTimer>
 #include <QtTest>
 #include <chrono>
-#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "engine/PulseWaveOut.h"
 #include "engine/ToneBuffer.h"
 #include "support/FailingWaveOut.h"
+#include "support/LoopFollowing.h"
 #include "support/MonitorRecorder.h"
 #include "support/PulseServers.h"
 #include "support/RecordedLoop.h"
+#include "support/ScopedEnvironment.h"
+#include "support/StopOnFailure.h"
+#include "support/WindowDriver.h"
 #include "ui/Main.h"
-#include "ui/Messages.h"
 #include "ui/TrackBar.h"
 
 // The window on a real sound server that stops answering, that dies and comes
 // back, or that plays on while the user moves a slider ten thousand times.
 
 using namespace std::chrono_literals;
-using Messages = std::vector<QString>;
+using Driver = WindowDriver<FailingWaveOut>;
 
 namespace {
 
@@ -85,27 +87,24 @@ void verifyPlaysTheLoop(std::chrono::milliseconds duration, Dropouts dropouts) {
     std::this_thread::sleep_for(duration);
     const Bytes recording = recorder.stop();
 
-    const auto start = findAlignment(recording, staleBytes, loop, loop.size() - frameSize);
-    QVERIFY2(start, "the recording does not play the loop");
-    const Followed followed = followLoop(recording, *start, loop, loop);
-    QVERIFY2(followed.end == recording.size(), departure(recording, followed).c_str());
-    QVERIFY(recording.size() - start->recordingIndex > ToneBufferSize);
+    const auto played = alignThenFollow(
+        recording, {staleBytes, loop.size() - frameSize, "the recording does not play the loop"},
+        loop, loop, Until::RecordingEnds);
+    if (!played) return;
+    QVERIFY(recording.size() - played->start.recordingIndex > ToneBufferSize);
     if (dropouts == Dropouts::Allowed) return;
     // The loop has no silent frame, so one in the recording is the stream
     // running dry, whether the server reported it or not.
-    for (std::size_t i = start->recordingIndex; i + 1 < recording.size(); i += frameSize) {
+    for (std::size_t i = played->start.recordingIndex; i + 1 < recording.size(); i += frameSize) {
         QVERIFY2(!isSilentFrame(recording, i), qPrintable(QString("silence at byte %1").arg(i)));
     }
 }
 
 // Opens the window's device on another server than the suite's: the backend
 // reads PULSE_SERVER when it connects.
-std::unique_ptr<TMForm> windowOnServer(const QByteArray& address) {
-    const QByteArray suiteServer = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", address);
-    auto window = std::make_unique<TMForm>();
-    qputenv("PULSE_SERVER", suiteServer);
-    return window;
+void openWindowOnServer(Driver& driver, const QByteArray& address) {
+    const ScopedEnvironment server("PULSE_SERVER", address);
+    driver.openWindow();
 }
 
 }  // namespace
@@ -123,92 +122,80 @@ private slots:
     void sliderStormPlaysTheFinalToneExactly();
 
 private:
-    QPushButton& startButton() { return *window_->ui.StartButton; }
-    QString firstMessage() const { return messages_.empty() ? QString() : messages_.front(); }
+    QPushButton& startButton() { return *driver_->window().ui.StartButton; }
 
-    Messages messages_;
-    std::unique_ptr<FailingWaveOut> device_;
-    std::unique_ptr<TMForm> window_;
+    std::optional<Driver> driver_;
 };
 
-void TestFaults::init() {
-    messages_.clear();
-    SetMessageSink([this](MessageKind, const QString& text) { messages_.push_back(text); });
-    device_ = std::make_unique<FailingWaveOut>();
-}
+void TestFaults::init() { driver_.emplace(); }
 
-void TestFaults::cleanup() {
-    if (window_) window_->close();
-    window_.reset();
-    device_.reset();
-    SetMessageSink({});
-}
+void TestFaults::cleanup() { driver_.reset(); }
 
 // Stop and close fail with their messages after a bounded wait each; once the
 // server runs again the old device closes, and a new one opens and plays.
 void TestFaults::frozenServerFailsInTimeAndTheProgramGoesOn() {
-    window_ = std::make_unique<TMForm>();
+    driver_->openWindow();
     startButton().click();
     QCOMPARE(startButton().text(), "Stop");
-    const HWAVEOUT frozenDevice = device_->lastOpenedDevice();
+    const HWAVEOUT frozenDevice = driver_->backend().lastOpenedDevice();
     {
         FrozenServer server;
         QVERIFY2(server.frozen(), "the private server's process id is unknown");
         const qint64 stopMs = msTakenBy([&] { startButton().click(); });
-        QCOMPARE(messages_, Messages{"Can't stop device."});
+        QCOMPARE(driver_->texts(), QStringList{"Can't stop device."});
         QCOMPARE(startButton().text(), "Stop");
-        const qint64 closeMs = msTakenBy([&] { window_->close(); });
-        QCOMPARE(messages_, (Messages{"Can't stop device.", "Can't close device."}));
+        const qint64 closeMs = msTakenBy([&] { driver_->window().close(); });
+        QCOMPARE(driver_->texts(), (QStringList{"Can't stop device.", "Can't close device."}));
         qInfo("while the server is frozen: stop %lld ms, close %lld ms", stopMs, closeMs);
         QVERIFY(stopMs < clickBoundMs);
         QVERIFY(closeMs < clickBoundMs);
         QCOMPARE(ToneBuffer, nullptr);
-        window_.reset();
+        driver_->forgetWindow();
     }
 
     QCOMPARE(PulseWaveOutBackend().close(frozenDevice), MMSYSERR_NOERROR);
-    window_ = std::make_unique<TMForm>();
-    QCOMPARE(messages_.size(), 2u);
+    driver_->openWindow();
+    QCOMPARE(driver_->messages().size(), 2u);
     startButton().click();
     QCOMPARE(startButton().text(), "Stop");
-    verifyPlaysTheLoop(1500ms, Dropouts::Allowed);
-    QCOMPARE(messages_.size(), 2u);
+    RETURN_IF_FAILED(verifyPlaysTheLoop(1500ms, Dropouts::Allowed));
+    QCOMPARE(driver_->messages().size(), 2u);
 }
 
 void TestFaults::serverLossIsBorneAndTheWindowCloses_data() {
     QTest::addColumn<bool>("playing");
-    QTest::addColumn<Messages>("messages");
+    QTest::addColumn<QStringList>("messages");
     // Stop leaves nothing playing, as asked; Start cannot play without a server.
-    QTest::newRow("gone while playing, then Stop") << true << Messages{};
+    QTest::newRow("gone while playing, then Stop") << true << QStringList{};
     QTest::newRow("gone while stopped, then Start")
-        << false << Messages{"Can't write  data to device."};
+        << false << QStringList{"Can't write  data to device."};
 }
 
 // Nothing that the window does after the loss touches freed memory, and the
 // device closes normally although no server answers.
 void TestFaults::serverLossIsBorneAndTheWindowCloses() {
     QFETCH(bool, playing);
-    QFETCH(Messages, messages);
+    QFETCH(QStringList, messages);
     ThrowawayServer server;
     QVERIFY2(server.answers(), "a throwaway sound server did not start");
-    window_ = windowOnServer(server.address());
-    QVERIFY2(messages_.empty(), qPrintable(firstMessage()));
+    openWindowOnServer(*driver_, server.address());
+    QVERIFY2(driver_->messages().empty(), qPrintable(driver_->firstText()));
     startButton().click();
     if (!playing) startButton().click();
     QTest::qWait(200);
 
     server.kill();
     const qint64 clickMs = msTakenBy([&] { startButton().click(); });
-    QCOMPARE(messages_, messages);
+    QCOMPARE(driver_->texts(), messages);
     QCOMPARE(startButton().text(), "Start");
     QVERIFY(clickMs < clickBoundMs);
-    window_->ui.RFreqTrackBar->setPosition(2000);
+    driver_->channel(Channel::Left).frequency.slider.setPosition(2000);
     QTest::qWait(100);
 
-    window_->close();
-    QCOMPARE(messages_, messages);
+    driver_->window().close();
+    QCOMPARE(driver_->texts(), messages);
     QCOMPARE(ToneBuffer, nullptr);
-    window_.reset();
+    driver_->forgetWindow();
 }
 
 // The user changes the tone while the server is away; once a server answers
@@ -217,7 +204,7 @@ void TestFaults::serverLossIsBorneAndTheWindowCloses() {
 void TestFaults::toneComesBackWhenTheServerReturns() {
     ThrowawayServer server;
     QVERIFY2(server.answers(), "a throwaway sound server did not start");
-    window_ = windowOnServer(server.address());
+    openWindowOnServer(*driver_, server.address());
     startButton().click();
     QCOMPARE(startButton().text(), "Stop");
     QTest::qWait(300);
@@ -226,8 +213,8 @@ void TestFaults::toneComesBackWhenTheServerReturns() {
     QTest::qWait(300);
     // At 997 Hz against 661 Hz the loop has no silent frame and matches a
     // recording at one place only.
-    window_->ui.RFreqTrackBar->setPosition(997);
-    window_->ui.LFreqTrackBar->setPosition(661);
+    driver_->channel(Channel::Left).frequency.slider.setPosition(997);
+    driver_->channel(Channel::Right).frequency.slider.setPosition(661);
     const Bytes loop = loopContent();
     QVERIFY(!hasSilentFrame(loop));
     QVERIFY(server.restart());
@@ -236,50 +223,51 @@ void TestFaults::toneComesBackWhenTheServerReturns() {
     QElapsedTimer sinceReturn;
     sinceReturn.start();
     PulseStreamTiming timing{};
-    while (QueryPulseStreamTiming(device_->lastOpenedDevice(), &timing) != MMSYSERR_NOERROR &&
+    while (QueryPulseStreamTiming(driver_->backend().lastOpenedDevice(), &timing) !=
+               MMSYSERR_NOERROR &&
            sinceReturn.elapsed() < comebackBoundMs) {
         QTest::qWait(20);
     }
     qInfo("the stream played again %lld ms after the server was back", sinceReturn.elapsed());
     QVERIFY2(sinceReturn.elapsed() < comebackBoundMs, "the stream did not come back in time");
-    // The recorder finds the server through PULSE_SERVER when it connects.
-    const QByteArray suiteServer = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", server.address());
     MonitorRecorder recorder;
     std::string error;
-    const bool recording = recorder.start(error);
-    qputenv("PULSE_SERVER", suiteServer);
-    QVERIFY2(recording, error.c_str());
+    {
+        // The recorder finds the server through PULSE_SERVER when it connects.
+        const ScopedEnvironment recorded("PULSE_SERVER", server.address());
+        QVERIFY2(recorder.start(error), error.c_str());
+    }
     QTest::qWait(2500);
     const Bytes recorded = recorder.stop();
 
-    const auto start = findAlignment(recorded, 0, loop, loop.size() - frameSize);
-    QVERIFY2(start, "the tone did not come back");
-    const Followed followed = followLoop(recorded, *start, loop, loop);
-    QVERIFY2(followed.end == recorded.size(), departure(recorded, followed).c_str());
-    QVERIFY2(messages_.empty(), qPrintable(firstMessage()));
+    const auto played =
+        alignThenFollow(recorded, {0, loop.size() - frameSize, "the tone did not come back"}, loop,
+                        loop, Until::RecordingEnds);
+    if (!played) return;
+    QVERIFY2(driver_->messages().empty(), qPrintable(driver_->firstText()));
     QCOMPARE(startButton().text(), "Stop");
 
     startButton().click();
-    window_->close();
-    QVERIFY2(messages_.empty(), qPrintable(firstMessage()));
+    driver_->window().close();
+    QVERIFY2(driver_->messages().empty(), qPrintable(driver_->firstText()));
 }
 
 // Every change moves a frequency or a volume slider with both locks on, so
 // that it fills both channels and draws twice.
 void TestFaults::sliderStormPlaysTheFinalToneExactly() {
-    window_ = std::make_unique<TMForm>();
-    window_->ui.FrequencyCheckBox->setChecked(true);
-    window_->ui.VolumeCheckBox->setChecked(true);
+    TMForm& window = driver_->openWindow();
+    window.ui.FrequencyCheckBox->setChecked(true);
+    window.ui.VolumeCheckBox->setChecked(true);
     startButton().click();
     QCOMPARE(startButton().text(), "Stop");
     QTest::qWait(300);
+    const HWAVEOUT device = driver_->backend().lastOpenedDevice();
     std::uint64_t underflowsBefore = 0;
-    QCOMPARE(QueryPulseUnderflows(device_->lastOpenedDevice(), &underflowsBefore),
-             MMSYSERR_NOERROR);
+    QCOMPARE(QueryPulseUnderflows(device, &underflowsBefore), MMSYSERR_NOERROR);
 
-    TTrackBar& frequency = *window_->ui.RFreqTrackBar;
-    TTrackBar& volume = *window_->ui.RAmplitudeTrackBar;
+    const ChannelControls left = driver_->channel(Channel::Left);
+    TTrackBar& frequency = left.frequency.slider;
+    TTrackBar& volume = left.volume.slider;
     EventLoopGaps gaps;
     QElapsedTimer storm;
     storm.start();
@@ -294,18 +282,19 @@ void TestFaults::sliderStormPlaysTheFinalToneExactly() {
     // The last change leaves the channels at different frequencies, so that
     // the loop matches a recording at one place only; at 661 Hz against 997 Hz
     // no frame of it is silence.
-    window_->ui.FrequencyCheckBox->setChecked(false);
-    window_->ui.LFreqTrackBar->setPosition(661);
+    window.ui.FrequencyCheckBox->setChecked(false);
+    driver_->channel(Channel::Right).frequency.slider.setPosition(661);
     QCoreApplication::processEvents();
     qInfo("10000 changes in %lld ms; the event loop waited at most %lld ms", storm.elapsed(),
           gaps.longestMs());
     QVERIFY(gaps.longestMs() < answerBoundMs);
 
-    verifyPlaysTheLoop(1500ms, timingHolds ? Dropouts::Refused : Dropouts::Allowed);
+    RETURN_IF_FAILED(
+        verifyPlaysTheLoop(1500ms, timingHolds ? Dropouts::Refused : Dropouts::Allowed));
     std::uint64_t underflowsAfter = 0;
-    QCOMPARE(QueryPulseUnderflows(device_->lastOpenedDevice(), &underflowsAfter), MMSYSERR_NOERROR);
+    QCOMPARE(QueryPulseUnderflows(device, &underflowsAfter), MMSYSERR_NOERROR);
     if (timingHolds) QCOMPARE(underflowsAfter, underflowsBefore);
-    QVERIFY2(messages_.empty(), qPrintable(firstMessage()));
+    QVERIFY2(driver_->messages().empty(), qPrintable(driver_->firstText()));
 }
 
 QTEST_MAIN(TestFaults)

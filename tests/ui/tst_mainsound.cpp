@@ -2,20 +2,18 @@
 #include <QtTest>
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "engine/ToneBuffer.h"
 #include "support/ChannelTone.h"
 #include "support/FailingWaveOut.h"
 #include "support/MonitorRecorder.h"
 #include "support/RecordedLoop.h"
+#include "support/WindowDriver.h"
 #include "ui/Edit.h"
 #include "ui/Main.h"
-#include "ui/Messages.h"
 #include "ui/TrackBar.h"
 
 // The window on the private sound server: what the user hears, recorded from
@@ -50,27 +48,18 @@ private slots:
     void typedFrequencySoundsAtItsExactValue();
 
 private:
-    QString firstMessage() const { return messages_.empty() ? QString() : messages_.front(); }
-
-    std::vector<QString> messages_;
-    std::unique_ptr<FailingWaveOut> device_;
-    std::unique_ptr<TMForm> window_;
+    std::optional<WindowDriver<FailingWaveOut>> driver_;
 };
 
 void TestMainSound::init() {
-    messages_.clear();
-    SetMessageSink([this](MessageKind, const QString& text) { messages_.push_back(text); });
-    device_ = std::make_unique<FailingWaveOut>();
-    window_ = std::make_unique<TMForm>();
-    QVERIFY2(messages_.empty(), qPrintable(firstMessage()));
+    driver_.emplace().openWindow();
+    QVERIFY2(driver_->messages().empty(), qPrintable(driver_->firstText()));
 }
 
+// The window closes on a device that fails nothing.
 void TestMainSound::cleanup() {
-    if (device_) device_->failNothing();
-    if (window_) window_->close();
-    window_.reset();
-    device_.reset();
-    SetMessageSink({});
+    driver_->backend().failNothing();
+    driver_.reset();
 }
 
 void TestMainSound::soundsOnlyWhileTheCaptionReadsStop_data() {
@@ -81,10 +70,10 @@ void TestMainSound::soundsOnlyWhileTheCaptionReadsStop_data() {
 
 void TestMainSound::soundsOnlyWhileTheCaptionReadsStop() {
     QFETCH(bool, endByClosing);
-    QPushButton& startButton = *window_->ui.StartButton;
+    QPushButton& startButton = *driver_->window().ui.StartButton;
     // Two different tones, so that a recording that only looks like the loop fails.
-    window_->ui.RFreqTrackBar->setPosition(441);
-    window_->ui.LFreqTrackBar->setPosition(997);
+    driver_->channel(Channel::Left).frequency.slider.setPosition(441);
+    driver_->channel(Channel::Right).frequency.slider.setPosition(997);
     const Bytes loop = loopContent();
     MonitorRecorder recorder;
     std::string error;
@@ -97,8 +86,7 @@ void TestMainSound::soundsOnlyWhileTheCaptionReadsStop() {
     std::this_thread::sleep_for(700ms);
     const auto stopped = MonitorRecorder::Clock::now();
     if (endByClosing) {
-        window_->close();
-        window_.reset();
+        driver_->closeWindow();
     } else {
         startButton.click();
         QCOMPARE(startButton.text(), "Start");
@@ -120,7 +108,7 @@ void TestMainSound::soundsOnlyWhileTheCaptionReadsStop() {
     // At least half of the time between the two clicks.
     QVERIFY(soundFrames > 44100 * 35 / 100);
     QVERIFY(playsLoopAt(recording, *firstSound + 4096, loop));
-    QVERIFY2(messages_.empty(), qPrintable(firstMessage()));
+    QVERIFY2(driver_->messages().empty(), qPrintable(driver_->firstText()));
 }
 
 void TestMainSound::failedStartOrStopKeepsTheCaption_data() {
@@ -144,29 +132,30 @@ void TestMainSound::failedStartOrStopKeepsTheCaption() {
     QFETCH(WaveOutCall, failingCall);
     QFETCH(QString, message);
     QFETCH(QString, caption);
-    QPushButton& startButton = *window_->ui.StartButton;
+    QPushButton& startButton = *driver_->window().ui.StartButton;
     if (playingFirst) startButton.click();
 
-    device_->failCall(failingCall, MMSYSERR_ERROR);
+    driver_->backend().failCall(failingCall, MMSYSERR_ERROR);
     startButton.click();
-    QCOMPARE(messages_, std::vector<QString>{message});
+    QCOMPARE(driver_->texts(), QStringList{message});
     QCOMPARE(startButton.text(), caption);
 
-    device_->failNothing();
+    driver_->backend().failNothing();
     startButton.click();
     QCOMPARE(startButton.text(), caption == "Start" ? "Stop" : "Start");
-    QCOMPARE(messages_.size(), 1u);
+    QCOMPARE(driver_->messages().size(), 1u);
 }
 
 // A typed frequency that is no slider step is what the user hears, not the
 // step the slider moved to.
 void TestMainSound::typedFrequencySoundsAtItsExactValue() {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    window_->ui.StartButton->click();
-    window_->ui.RFreqEdit->setText(QStringLiteral("440.5"));
-    QTest::keyClick(window_->ui.RFreqEdit, Qt::Key_Return);
+    const ChannelControls left = driver_->channel(Channel::Left);
+    driver_->window().ui.StartButton->click();
+    left.frequency.edit.setText(QStringLiteral("440.5"));
+    QTest::keyClick(&left.frequency.edit, Qt::Key_Return);
     QLocale::setDefault(QLocale::c());
-    QCOMPARE(window_->ui.RFreqTrackBar->position(), 440);
+    QCOMPARE(left.frequency.slider.position(), 440);
     QVERIFY(ChannelHolds(440.5, 63, 0, 0));
     const Bytes loop = loopContent();
 
@@ -175,11 +164,11 @@ void TestMainSound::typedFrequencySoundsAtItsExactValue() {
     QVERIFY2(recorder.start(error), error.c_str());
     std::this_thread::sleep_for(500ms);
     const Bytes recording = recorder.stop();
-    window_->ui.StartButton->click();
+    driver_->window().ui.StartButton->click();
 
     QVERIFY(recording.size() > 3 * matchWindow);
     QVERIFY(playsLoopAt(recording, recording.size() / 2 & ~std::size_t{1}, loop));
-    QVERIFY2(messages_.empty(), qPrintable(firstMessage()));
+    QVERIFY2(driver_->messages().empty(), qPrintable(driver_->firstText()));
 }
 
 QTEST_MAIN(TestMainSound)

@@ -11,17 +11,20 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "engine/ToneBuffer.h"
+#include "support/ChannelControls.h"
 #include "support/ChannelTone.h"
 #include "support/DecimalSeparator.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SilentWaveOut.h"
+#include "support/UserClicks.h"
+#include "support/WindowDriver.h"
 #include "ui/About.h"
 #include "ui/Main.h"
-#include "ui/Messages.h"
 #include "ui/StringGrid.h"
 #include "ui/TrackBar.h"
 #include "ui/UpDown.h"
@@ -29,35 +32,6 @@
 namespace {
 
 constexpr double RadiansPerPhaseStep = 0.006283185;
-
-struct Message {
-    MessageKind kind;
-    QString text;
-    bool operator==(const Message&) const = default;
-};
-
-void clickThumb(TTrackBar& slider) {
-    QStyleOptionSlider option;
-    option.initFrom(&slider);
-    option.orientation = slider.orientation();
-    option.minimum = slider.minimum();
-    option.maximum = slider.maximum();
-    option.sliderPosition = slider.sliderPosition();
-    option.sliderValue = slider.value();
-    option.tickPosition = slider.tickPosition();
-    option.tickInterval = slider.tickInterval();
-    const QRect thumb = slider.style()->subControlRect(QStyle::CC_Slider, &option,
-                                                       QStyle::SC_SliderHandle, &slider);
-    QTest::mouseClick(&slider, Qt::LeftButton, {}, thumb.center());
-}
-
-// The upper or the lower half, wherever the spin button's arrows lie within it.
-void clickArrow(TUpDown& spin, bool up) {
-    const QPoint point(spin.width() / 2, up ? spin.height() / 4 : spin.height() * 3 / 4);
-    QWidget* arrow = spin.childAt(point);
-    if (arrow == nullptr) arrow = &spin;
-    QTest::mouseClick(arrow, Qt::LeftButton, {}, arrow->mapFrom(&spin, point));
-}
 
 }  // namespace
 
@@ -97,33 +71,19 @@ private slots:
 
 private:
     // A window on the silent device, as the user finds it after start.
-    TMForm& createWindow();
+    TMForm& createWindow() { return driver_->openWindow(); }
 
-    std::unique_ptr<SilentWaveOut> silent_;
-    std::vector<Message> messages_;
-    std::unique_ptr<TMForm> window_;
+    std::optional<WindowDriver<SilentWaveOut>> driver_;
 };
 
 void TestMainWindow::init() {
     UseDecimalSeparator(".");
-    messages_.clear();
-    SetMessageSink([this](MessageKind kind, const QString& text) {
-        messages_.push_back({kind, text});
-    });
-    silent_ = std::make_unique<SilentWaveOut>();
+    driver_.emplace();
 }
 
 void TestMainWindow::cleanup() {
-    if (window_) window_->close();
-    window_.reset();
-    silent_.reset();
-    SetMessageSink({});
+    driver_.reset();
     QLocale::setDefault(QLocale::c());
-}
-
-TMForm& TestMainWindow::createWindow() {
-    window_ = std::make_unique<TMForm>();
-    return *window_;
 }
 
 void TestMainWindow::fillsEveryReadoutAtCreation_data() {
@@ -143,7 +103,7 @@ void TestMainWindow::fillsEveryReadoutAtCreation() {
     UseDecimalSeparator(separator);
     TMForm& form = createWindow();
 
-    QVERIFY(messages_.empty());
+    QVERIFY(driver_->messages().empty());
     for (QLineEdit* edit : {form.ui.LFreqEdit, form.ui.RFreqEdit}) QCOMPARE(edit->text(), "1000");
     for (QLineEdit* edit : {form.ui.LPhaseEdit, form.ui.RPhaseEdit}) QCOMPARE(edit->text(), "0");
     for (QLineEdit* edit : {form.ui.Edit1, form.ui.Edit2}) QCOMPARE(edit->text(), volumeText);
@@ -158,14 +118,14 @@ void TestMainWindow::fillsEveryReadoutAtCreation() {
 // Without any sound server the user is told so twice, then gets a window
 // that works silently, and is told once more when closing it.
 void TestMainWindow::opensAndWorksWithoutSoundServer() {
-    silent_.reset();
-    qputenv("PULSE_SERVER", "unix:/nonexistent");
+    driver_->useRealBackend();
+    const ScopedEnvironment noServer("PULSE_SERVER", "unix:/nonexistent");
     QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
 
     TMForm& form = createWindow();
     const std::vector<Message> atStart{{MessageKind::Message, "Can't open device."},
                                        {MessageKind::Message, "Can't close device."}};
-    QCOMPARE(messages_, atStart);
+    QCOMPARE(driver_->messages(), atStart);
     QVERIFY(ToneBuffer == nullptr);
     QCOMPARE(form.ui.RFreqEdit->text(), "1000");
     QCOMPARE(form.ui.LPhaseEdit->text(), "0");
@@ -177,24 +137,22 @@ void TestMainWindow::opensAndWorksWithoutSoundServer() {
     QVERIFY(form.isVisible());
     QCOMPARE(lastWindowClosed.count(), 0);
 
-    messages_.clear();
+    driver_->forgetMessages();
     form.ui.StartButton->click();
     QCOMPARE(form.ui.StartButton->text(), "Start");
     form.ui.RFreqTrackBar->setPosition(440);
     QCOMPARE(form.ui.RFreqEdit->text(), "440");
-    form.close();
-    window_.reset();
+    driver_->closeWindow();
     const std::vector<Message> later{{MessageKind::Message, "Can't reset device."},
                                      {MessageKind::Message, "Can't close device."}};
-    QCOMPARE(messages_, later);
-    qunsetenv("PULSE_SERVER");
+    QCOMPARE(driver_->messages(), later);
 }
 
 // The close that the failed open requests must not end the program: the
 // event loop shows the window and runs until the user closes it.
 void TestMainWindow::runsUntilTheWindowClosesWithoutSoundServer() {
-    silent_.reset();
-    qputenv("PULSE_SERVER", "unix:/nonexistent");
+    driver_->useRealBackend();
+    const ScopedEnvironment noServer("PULSE_SERVER", "unix:/nonexistent");
     TMForm& form = createWindow();
     form.show();
     bool shownWhileRunning = false;
@@ -204,9 +162,8 @@ void TestMainWindow::runsUntilTheWindowClosesWithoutSoundServer() {
     });
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(shownWhileRunning);
-    QCOMPARE(messages_.size(), 3u);
-    QCOMPARE(messages_.back().text, "Can't close device.");
-    qunsetenv("PULSE_SERVER");
+    QCOMPARE(driver_->messages().size(), 3u);
+    QCOMPARE(driver_->messages().back().text, "Can't close device.");
 }
 
 void TestMainWindow::showsAnExceptionDuringCreationAndSkipsTheRest() {
@@ -215,7 +172,7 @@ void TestMainWindow::showsAnExceptionDuringCreationAndSkipsTheRest() {
     SetToneBufferAllocation(nullptr);
 
     const std::vector<Message> shown{{MessageKind::Error, "out of luck"}};
-    QCOMPARE(messages_, shown);
+    QCOMPARE(driver_->messages(), shown);
     QCOMPARE(form.ui.RFreqEdit->text(), "");
     QCOMPARE(form.CaptureRow, 0);
     form.show();
@@ -484,13 +441,13 @@ void TestMainWindow::mixerButtonStartsTheDesktopsMixer() {
     mixer.write(QStringLiteral("#!/bin/sh\n: > '%1'\n").arg(ran).toUtf8());
     mixer.close();
     QVERIFY(mixer.setPermissions(mixer.permissions() | QFileDevice::ExeOwner));
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", folder.path().toUtf8());
-    TMForm& form = createWindow();
-    form.show();
-    QVERIFY(form.ui.SndVolButton->isVisible());
-    QTest::mouseClick(form.ui.SndVolButton, Qt::LeftButton);
-    qputenv("PATH", path);
+    {
+        const ScopedEnvironment onlyTheMixer("PATH", folder.path().toUtf8());
+        TMForm& form = createWindow();
+        form.show();
+        QVERIFY(form.ui.SndVolButton->isVisible());
+        QTest::mouseClick(form.ui.SndVolButton, Qt::LeftButton);
+    }
     QTRY_VERIFY(QFile::exists(ran));
 }
 
@@ -515,17 +472,17 @@ void TestMainWindow::startButtonTogglesItsCaption() {
         form.ui.StartButton->click();
         QCOMPARE(form.ui.StartButton->text(), caption);
     }
-    QVERIFY(messages_.empty());
+    QVERIFY(driver_->messages().empty());
 }
 
 void TestMainWindow::closingWhilePlayingStopsWithoutMessage() {
     TMForm& form = createWindow();
     form.ui.StartButton->click();
-    const int resetsWhilePlaying = silent_->resets;
+    const int resetsWhilePlaying = driver_->backend().resets;
     form.close();
-    QCOMPARE(silent_->resets, resetsWhilePlaying + 1);
+    QCOMPARE(driver_->backend().resets, resetsWhilePlaying + 1);
     QVERIFY(ToneBuffer == nullptr);
-    QVERIFY(messages_.empty());
+    QVERIFY(driver_->messages().empty());
 }
 
 void TestMainWindow::writesThePhaseInDegrees_data() {
@@ -556,29 +513,27 @@ void TestMainWindow::writesThePhaseInDegrees() {
     QVERIFY(ChannelHolds(1000, 63, 0, 0));
 }
 
-enum class Quantity { Frequency, Volume };
-Q_DECLARE_METATYPE(Quantity)
-
 void TestMainWindow::locksMoveTheOtherChannel_data() {
     QTest::addColumn<Quantity>("quantity");
     QTest::addColumn<bool>("locked");
-    QTest::addColumn<bool>("moveLeftChannel");
+    QTest::addColumn<Channel>("moved");
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("text");
+    using enum Channel;
     QTest::newRow("frequency locked, left moved")
-        << Quantity::Frequency << true << true << 440 << "440";
+        << Quantity::Frequency << true << Left << 440 << "440";
     QTest::newRow("frequency locked, right moved")
-        << Quantity::Frequency << true << false << 440 << "440";
-    QTest::newRow("frequency free") << Quantity::Frequency << false << true << 440 << "440";
-    QTest::newRow("volume locked, left moved") << Quantity::Volume << true << true << 100 << "40";
-    QTest::newRow("volume locked, right moved") << Quantity::Volume << true << false << 1 << "0";
-    QTest::newRow("volume free") << Quantity::Volume << false << false << 126 << "42.0074109023513";
+        << Quantity::Frequency << true << Right << 440 << "440";
+    QTest::newRow("frequency free") << Quantity::Frequency << false << Left << 440 << "440";
+    QTest::newRow("volume locked, left moved") << Quantity::Volume << true << Left << 100 << "40";
+    QTest::newRow("volume locked, right moved") << Quantity::Volume << true << Right << 1 << "0";
+    QTest::newRow("volume free") << Quantity::Volume << false << Right << 126 << "42.0074109023513";
 }
 
 void TestMainWindow::locksMoveTheOtherChannel() {
     QFETCH(Quantity, quantity);
     QFETCH(bool, locked);
-    QFETCH(bool, moveLeftChannel);
+    QFETCH(Channel, moved);
     QFETCH(int, position);
     QFETCH(QString, text);
     TMForm& form = createWindow();
@@ -587,37 +542,28 @@ void TestMainWindow::locksMoveTheOtherChannel() {
     // The other lock stays off and must not act.
     (frequency ? form.ui.VolumeCheckBox : form.ui.FrequencyCheckBox)->setChecked(false);
 
-    struct Side {
-        TTrackBar* slider;
-        TUpDown* spin;
-        QLineEdit* edit;
-        std::uint8_t offset;
-    };
-    const Side left = frequency
-                          ? Side{form.ui.RFreqTrackBar, form.ui.RFEUpDown, form.ui.RFreqEdit, 0}
-                          : Side{form.ui.RAmplitudeTrackBar, form.ui.UpDown2, form.ui.Edit2, 0};
-    const Side right = frequency
-                           ? Side{form.ui.LFreqTrackBar, form.ui.LFEUpDown, form.ui.LFreqEdit, 1}
-                           : Side{form.ui.LAmplitudeTrackBar, form.ui.UpDown1, form.ui.Edit1, 1};
-    const Side& moved = moveLeftChannel ? left : right;
-    const Side& other = moveLeftChannel ? right : left;
-    const int initial = other.slider->position();
-    const QString initialText = other.edit->text();
+    const ChannelControls movedControls = driver_->channel(moved);
+    const ChannelControls otherControls = driver_->channel(otherChannel(moved));
+    const QuantityControls& movedQuantity = movedControls.of(quantity);
+    const QuantityControls& otherQuantity = otherControls.of(quantity);
+    const int initial = otherQuantity.slider.position();
+    const QString initialText = otherQuantity.edit.text();
 
-    moved.slider->setPosition(position);
+    movedQuantity.slider.setPosition(position);
 
     const int otherPosition = locked ? position : initial;
-    QCOMPARE(other.slider->position(), otherPosition);
-    QCOMPARE(moved.edit->text(), text);
-    QCOMPARE(other.edit->text(), locked ? text : initialText);
-    QCOMPARE(moved.spin->position(), std::min(position, moved.spin->maximum()));
-    QCOMPARE(other.spin->position(), std::min(otherPosition, other.spin->maximum()));
-    const auto holds = [&](const Side& side, int at) {
-        return frequency ? ChannelHolds(at, 63, 0, side.offset)
-                         : ChannelHolds(1000, at, 0, side.offset);
+    QCOMPARE(otherQuantity.slider.position(), otherPosition);
+    QCOMPARE(movedQuantity.edit.text(), text);
+    QCOMPARE(otherQuantity.edit.text(), locked ? text : initialText);
+    QCOMPARE(movedQuantity.spin->position(), std::min(position, movedQuantity.spin->maximum()));
+    QCOMPARE(otherQuantity.spin->position(),
+             std::min(otherPosition, otherQuantity.spin->maximum()));
+    const auto holds = [&](const ChannelControls& channel, int at) {
+        return frequency ? ChannelHolds(at, 63, 0, channel.offset)
+                         : ChannelHolds(1000, at, 0, channel.offset);
     };
-    QVERIFY(holds(moved, position));
-    QVERIFY(holds(other, otherPosition));
+    QVERIFY(holds(movedControls, position));
+    QVERIFY(holds(otherControls, otherPosition));
 }
 
 void TestMainWindow::checkingALockAlignsNothing() {
@@ -671,11 +617,11 @@ void TestMainWindow::thumbClickRefillsFromTheSliders() {
 void TestMainWindow::frequencySpinMovesItsSlider() {
     TMForm& form = createWindow();
     form.show();
-    clickArrow(*form.ui.RFEUpDown, true);
+    QVERIFY(clickArrow(*form.ui.RFEUpDown, Arrow::Up));
     QCOMPARE(form.ui.RFreqTrackBar->position(), 1001);
     QCOMPARE(form.ui.RFreqEdit->text(), "1001");
     QVERIFY(ChannelHolds(1001, 63, 0, 0));
-    clickArrow(*form.ui.LFEUpDown, false);
+    QVERIFY(clickArrow(*form.ui.LFEUpDown, Arrow::Down));
     QCOMPARE(form.ui.LFreqTrackBar->position(), 999);
     QVERIFY(ChannelHolds(999, 63, 0, 1));
 }
@@ -709,7 +655,7 @@ void TestMainWindow::volumeSpinKeepsItsOwnRange() {
     form.ui.RAmplitudeTrackBar->setPosition(slider);
     QCOMPARE(form.ui.UpDown2->position(), spinShown);
 
-    clickArrow(*form.ui.UpDown2, up);
+    QVERIFY(clickArrow(*form.ui.UpDown2, up ? Arrow::Up : Arrow::Down));
 
     QCOMPARE(form.ui.UpDown2->position(), spinAfter);
     QCOMPARE(form.ui.RAmplitudeTrackBar->position(), sliderAfter);

@@ -3,12 +3,13 @@
 #include <QRandomGenerator>
 #include <QtTest>
 #include <algorithm>
-#include <memory>
+#include <optional>
 
+#include "support/ChannelControls.h"
 #include "support/SilentWaveOut.h"
+#include "support/WindowDriver.h"
 #include "ui/Edit.h"
 #include "ui/Main.h"
-#include "ui/Messages.h"
 
 // Each of the window's six edits under a long run of random keys, as a user
 // hammering the keyboard would press them: the frequency and phase edits
@@ -107,49 +108,41 @@ private slots:
 
 private:
     int busyFlags() const {
-        return form_->RFreqEditBusy + form_->LFreqEditBusy + form_->RPhaseEditBusy +
-               form_->LPhaseEditBusy;
+        const TMForm& form = driver_->window();
+        return form.RFreqEditBusy + form.LFreqEditBusy + form.RPhaseEditBusy + form.LPhaseEditBusy;
     }
 
-    std::unique_ptr<SilentWaveOut> device_;
-    std::unique_ptr<TMForm> form_;
-    QStringList messages_;
+    std::optional<WindowDriver<SilentWaveOut>> driver_;
 };
 
 void TestRandomKeys::init() {
-    device_ = std::make_unique<SilentWaveOut>();
-    messages_.clear();
-    SetMessageSink([this](MessageKind, const QString& text) { messages_ << text; });
+    driver_.emplace();
     QGuiApplication::clipboard()->setText(QStringLiteral("x1,2.3"));
-    form_ = std::make_unique<TMForm>();
+    driver_->openWindow();
 }
 
-void TestRandomKeys::cleanup() {
-    // Closed the way the program closes it, which closes the device and frees its buffer.
-    form_->close();
-    form_.reset();
-    device_.reset();
-    SetMessageSink({});
-}
+void TestRandomKeys::cleanup() { driver_.reset(); }
 
 void TestRandomKeys::editSurvivesRandomKeys_data() {
-    QTest::addColumn<QString>("edit");
-    QTest::addColumn<bool>("filtered");
+    QTest::addColumn<Channel>("channel");
+    QTest::addColumn<Quantity>("quantity");
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("left frequency") << "RFreqEdit" << true << 1u;
-    QTest::newRow("right frequency") << "LFreqEdit" << true << 2u;
-    QTest::newRow("left phase") << "RPhaseEdit" << true << 3u;
-    QTest::newRow("right phase") << "LPhaseEdit" << true << 4u;
-    QTest::newRow("left volume") << "Edit2" << false << 5u;
-    QTest::newRow("right volume") << "Edit1" << false << 6u;
+    using enum Channel;
+    QTest::newRow("left frequency") << Left << Quantity::Frequency << 1u;
+    QTest::newRow("right frequency") << Right << Quantity::Frequency << 2u;
+    QTest::newRow("left phase") << Left << Quantity::Phase << 3u;
+    QTest::newRow("right phase") << Right << Quantity::Phase << 4u;
+    QTest::newRow("left volume") << Left << Quantity::Volume << 5u;
+    QTest::newRow("right volume") << Right << Quantity::Volume << 6u;
 }
 
 void TestRandomKeys::editSurvivesRandomKeys() {
-    QFETCH(QString, edit);
-    QFETCH(bool, filtered);
+    QFETCH(Channel, channel);
+    QFETCH(Quantity, quantity);
     QFETCH(quint32, seed);
-    TEdit* target = form_->findChild<TEdit*>(edit);
-    QVERIFY(target != nullptr);
+    TEdit* target = &driver_->channel(channel).of(quantity).edit;
+    // The volume edits take any character.
+    const bool filtered = quantity != Quantity::Volume;
     QRandomGenerator random(seed);
 
     for (int step = 0; step < KeyPresses; ++step) {
@@ -167,7 +160,7 @@ void TestRandomKeys::editSurvivesRandomKeys() {
         QVERIFY2(busyFlags() == 0, qPrintable(QStringLiteral("busy flag set ") + where));
     }
     // The only thing a typed value may tell the user is that another edit's text is unreadable.
-    for (const QString& message : std::as_const(messages_))
+    for (const QString& message : driver_->texts())
         QVERIFY2(message.endsWith(QLatin1String("is not a valid floating point value")),
                  qPrintable(message));
 }

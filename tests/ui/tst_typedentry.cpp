@@ -2,16 +2,18 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
-#include <memory>
 #include <numbers>
+#include <optional>
 
+#include "support/ChannelControls.h"
 #include "support/ChannelTone.h"
 #include "support/DecimalSeparator.h"
 #include "support/SilentWaveOut.h"
+#include "support/WindowDriver.h"
 #include "ui/Edit.h"
 #include "ui/Main.h"
-#include "ui/Messages.h"
 #include "ui/NumberText.h"
 #include "ui/TrackBar.h"
 #include "ui/UpDown.h"
@@ -19,7 +21,6 @@
 namespace {
 
 constexpr double RadiansPerPhaseStep = 0.006283185;
-const QString Left = QStringLiteral("left");
 
 // Each character as a key that delivers it, whatever the keyboard layout.
 void typeCharacters(TEdit& edit, const QString& text) {
@@ -72,14 +73,15 @@ private slots:
     void volumeEditsTakeAnyCharacter();
 
 private:
-    TEdit& frequencyEdit(const QString& channel) const;
-    TEdit& phaseEdit(const QString& channel) const;
-    TEdit& volumeEdit(const QString& channel) const;
-    std::uint8_t offset(const QString& channel) const { return channel == Left ? 0 : 1; }
+    TMForm& form() const { return driver_->window(); }
+    ChannelControls controls(Channel channel) const { return driver_->channel(channel); }
+    TEdit& frequencyEdit(Channel channel) const { return controls(channel).frequency.edit; }
+    TEdit& phaseEdit(Channel channel) const { return controls(channel).phase.edit; }
+    TEdit& volumeEdit(Channel channel) const { return controls(channel).volume.edit; }
+    // What the user was told; cleanup() checks that each of it was an error.
+    QStringList errors() const { return driver_->texts(); }
 
-    std::unique_ptr<SilentWaveOut> device_;
-    std::unique_ptr<TMForm> form_;
-    QStringList errors_;
+    std::optional<WindowDriver<SilentWaveOut>> driver_;
 };
 
 // Every case runs with each decimal separator of the user's locale.
@@ -91,53 +93,38 @@ void TestTypedEntry::initTestCase_data() {
 }
 
 void TestTypedEntry::init() {
-    device_ = std::make_unique<SilentWaveOut>();
-    errors_.clear();
-    SetMessageSink([this](MessageKind kind, const QString& text) {
-        QCOMPARE(kind, MessageKind::Error);
-        errors_ << text;
-    });
+    driver_.emplace();
     QFETCH_GLOBAL(QString, separator);
     UseDecimalSeparator(separator);
-    form_ = std::make_unique<TMForm>();
+    driver_->openWindow();
 }
 
 void TestTypedEntry::cleanup() {
-    // Closed the way the program closes it, which closes the device and frees its buffer.
-    form_->close();
-    form_.reset();
-    device_.reset();
-    SetMessageSink({});
+    driver_->closeWindow();
+    const auto& messages = driver_->messages();
+    const bool onlyErrors =
+        std::all_of(messages.begin(), messages.end(),
+                    [](const Message& message) { return message.kind == MessageKind::Error; });
+    driver_.reset();
     QLocale::setDefault(QLocale::c());
-}
-
-TEdit& TestTypedEntry::frequencyEdit(const QString& channel) const {
-    return channel == Left ? *form_->ui.RFreqEdit : *form_->ui.LFreqEdit;
-}
-TEdit& TestTypedEntry::phaseEdit(const QString& channel) const {
-    return channel == Left ? *form_->ui.RPhaseEdit : *form_->ui.LPhaseEdit;
-}
-TEdit& TestTypedEntry::volumeEdit(const QString& channel) const {
-    return channel == Left ? *form_->ui.Edit2 : *form_->ui.Edit1;
+    QVERIFY2(onlyErrors, "the user was told something that is no error");
 }
 
 void TestTypedEntry::frequencyEnterSoundsTheExactValue_data() {
-    QTest::addColumn<QString>("channel");
+    QTest::addColumn<Channel>("channel");
+    using enum Channel;
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("slider");
     QTest::addColumn<QString>("textAfter");
     QTest::addColumn<double>("sounding");
     QTest::newRow("fraction, left") << Left << "440#5" << 440 << "440#5" << 440.5;
-    QTest::newRow("fraction, right") << "right"
-                                     << "440#5" << 440 << "440#5" << 440.5;
+    QTest::newRow("fraction, right") << Right << "440#5" << 440 << "440#5" << 440.5;
     QTest::newRow("above the slider") << Left << "25000" << 20000 << "25000" << 25000.0;
     QTest::newRow("zero") << Left << "0" << 1 << "0" << 0.0;
-    QTest::newRow("lone separator") << "right"
-                                    << "#" << 1 << "#" << 0.0;
+    QTest::newRow("lone separator") << Right << "#" << 1 << "#" << 0.0;
     QTest::newRow("beyond the int range") << Left << "1e12" << 20000 << "1e12" << 1e12;
     QTest::newRow("empty") << Left << "" << 1000 << "1000" << 1000.0;
-    QTest::newRow("other separator") << "right"
-                                     << "440~5" << 1000 << "1000" << 1000.0;
+    QTest::newRow("other separator") << Right << "440~5" << 1000 << "1000" << 1000.0;
 }
 
 // '#' stands for the locale's separator, '~' for the other one.
@@ -149,66 +136,61 @@ static QString withSeparators(QString text) {
 }
 
 void TestTypedEntry::frequencyEnterSoundsTheExactValue() {
-    QFETCH(QString, channel);
+    QFETCH(Channel, channel);
     QFETCH(QString, typed);
     QFETCH(int, slider);
     QFETCH(QString, textAfter);
     QFETCH(double, sounding);
-    const QString other = channel == Left ? QStringLiteral("right") : Left;
+    const Channel other = otherChannel(channel);
 
     enter(frequencyEdit(channel), withSeparators(typed));
 
-    const TTrackBar& frequency =
-        channel == Left ? *form_->ui.RFreqTrackBar : *form_->ui.LFreqTrackBar;
-    const TUpDown& spin = channel == Left ? *form_->ui.RFEUpDown : *form_->ui.LFEUpDown;
-    QCOMPARE(frequency.position(), slider);
-    QCOMPARE(spin.position(), slider);
-    QCOMPARE(frequencyEdit(channel).text(), withSeparators(textAfter));
-    QVERIFY(ChannelHolds(sounding, 63, 0, offset(channel)));
-    QVERIFY(ChannelHolds(1000, 63, 0, offset(other)));
+    const QuantityControls frequency = controls(channel).frequency;
+    QCOMPARE(frequency.slider.position(), slider);
+    QCOMPARE(frequency.spin->position(), slider);
+    QCOMPARE(frequency.edit.text(), withSeparators(textAfter));
+    QVERIFY(ChannelHolds(sounding, 63, 0, controls(channel).offset));
+    QVERIFY(ChannelHolds(1000, 63, 0, controls(other).offset));
     QCOMPARE(frequencyEdit(other).text(), QStringLiteral("1000"));
-    QVERIFY(errors_.isEmpty());
-    QCOMPARE(form_->RFreqEditBusy + form_->LFreqEditBusy, 0);
+    QVERIFY(errors().isEmpty());
+    QCOMPARE(form().RFreqEditBusy + form().LFreqEditBusy, 0);
 }
 
 void TestTypedEntry::phaseEnterSoundsTheExactAngle_data() {
-    QTest::addColumn<QString>("channel");
+    QTest::addColumn<Channel>("channel");
+    using enum Channel;
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("slider");
     QTest::addColumn<double>("phase");
     QTest::newRow("quarter turn") << Left << "90" << 250 << std::numbers::pi / 2;
-    QTest::newRow("almost a turn") << "right"
-                                   << "359" << 997 << 359 * (1.0 / 180) * std::numbers::pi;
+    QTest::newRow("almost a turn") << Right << "359" << 997 << 359 * (1.0 / 180) * std::numbers::pi;
     QTest::newRow("two turns") << Left << "720" << 1000 << 4 * std::numbers::pi;
-    QTest::newRow("fraction") << "right"
-                              << "12#5" << 34 << 12.5 * (1.0 / 180) * std::numbers::pi;
+    QTest::newRow("fraction") << Right << "12#5" << 34 << 12.5 * (1.0 / 180) * std::numbers::pi;
     QTest::newRow("lone separator") << Left << "#" << 0 << 0.0;
     QTest::newRow("beyond the int range")
         << Left << "1e12" << 1000 << 1e12 * (1.0 / 180) * std::numbers::pi;
 }
 
 void TestTypedEntry::phaseEnterSoundsTheExactAngle() {
-    QFETCH(QString, channel);
+    QFETCH(Channel, channel);
     QFETCH(QString, typed);
     QFETCH(int, slider);
     QFETCH(double, phase);
 
     enter(phaseEdit(channel), withSeparators(typed));
 
-    const TTrackBar& phaseSlider =
-        channel == Left ? *form_->ui.RPhaseTrackBar : *form_->ui.LPhaseTrackBar;
-    QCOMPARE(phaseSlider.position(), slider);
+    QCOMPARE(controls(channel).phase.slider.position(), slider);
     QCOMPARE(phaseEdit(channel).text(), withSeparators(typed));
-    QVERIFY(ChannelHolds(1000, 63, phase, offset(channel)));
-    QVERIFY(errors_.isEmpty());
-    QCOMPARE(form_->RPhaseEditBusy + form_->LPhaseEditBusy, 0);
+    QVERIFY(ChannelHolds(1000, 63, phase, controls(channel).offset));
+    QVERIFY(errors().isEmpty());
+    QCOMPARE(form().RPhaseEditBusy + form().LPhaseEditBusy, 0);
 }
 
 void TestTypedEntry::everyPhaseReadoutGivesBackItsPosition() {
-    TTrackBar& slider = *form_->ui.RPhaseTrackBar;
+    TTrackBar& slider = *form().ui.RPhaseTrackBar;
     for (int position = 0; position <= 1000; ++position) {
         slider.setPosition(position);
-        QTest::keyClick(&phaseEdit(Left), Qt::Key_Return);
+        QTest::keyClick(&phaseEdit(Channel::Left), Qt::Key_Return);
         QCOMPARE(slider.position(), position);
     }
 }
@@ -231,27 +213,25 @@ void TestTypedEntry::volumeEnterMovesTheSlider() {
     QFETCH(QString, typed);
     QFETCH(int, slider);
     QFETCH(QString, textAfter);
-    for (const QString& channel : {Left, QStringLiteral("right")}) {
+    for (const Channel channel : {Channel::Left, Channel::Right}) {
         enter(volumeEdit(channel), withSeparators(typed));
-        const TTrackBar& volume =
-            channel == Left ? *form_->ui.RAmplitudeTrackBar : *form_->ui.LAmplitudeTrackBar;
-        QCOMPARE(volume.position(), slider);
+        QCOMPARE(controls(channel).volume.slider.position(), slider);
         const QString readout = FloatToText(20 * std::log10(static_cast<long double>(slider)));
         QCOMPARE(volumeEdit(channel).text(),
                  textAfter == QLatin1String("dB") ? readout : textAfter);
-        QVERIFY(ChannelHolds(1000, slider, 0, offset(channel)));
+        QVERIFY(ChannelHolds(1000, slider, 0, controls(channel).offset));
     }
-    QVERIFY(errors_.isEmpty());
+    QVERIFY(errors().isEmpty());
 }
 
 // Half the positions come back one step lower from their own readout; which
 // ones follows from the readout's 15 digits and the power that reads it.
 void TestTypedEntry::displayedVolumesMapBackOrOneStepDown() {
-    TTrackBar& volume = *form_->ui.RAmplitudeTrackBar;
+    TTrackBar& volume = *form().ui.RAmplitudeTrackBar;
     QList<int> steppingDown;
     for (int position = 1; position <= 126; ++position) {
         volume.setPosition(position);
-        QTest::keyClick(&volumeEdit(Left), Qt::Key_Return);
+        QTest::keyClick(&volumeEdit(Channel::Left), Qt::Key_Return);
         QVERIFY(volume.position() == position || volume.position() == position - 1);
         if (volume.position() != position) steppingDown << position;
     }
@@ -261,13 +241,13 @@ void TestTypedEntry::displayedVolumesMapBackOrOneStepDown() {
 }
 
 void TestTypedEntry::fillsTakeTheOtherQuantityFromItsEditText() {
-    frequencyEdit(Left).setText(QStringLiteral("5000"));
-    enter(phaseEdit(Left), QStringLiteral("90"));
+    frequencyEdit(Channel::Left).setText(QStringLiteral("5000"));
+    enter(phaseEdit(Channel::Left), QStringLiteral("90"));
     QVERIFY(ChannelHolds(5000, 63, std::numbers::pi / 2, 0));
-    QCOMPARE(form_->ui.RFreqTrackBar->position(), 1000);
+    QCOMPARE(form().ui.RFreqTrackBar->position(), 1000);
 
-    phaseEdit(Left).setText(QStringLiteral("180"));
-    enter(frequencyEdit(Left), withSeparators(QStringLiteral("250#25")));
+    phaseEdit(Channel::Left).setText(QStringLiteral("180"));
+    enter(frequencyEdit(Channel::Left), withSeparators(QStringLiteral("250#25")));
     QVERIFY(ChannelHolds(250.25, 63, std::numbers::pi, 0));
 }
 
@@ -290,69 +270,68 @@ void TestTypedEntry::unreadableOtherEditStopsAfterTheSliderMoved_data() {
 void TestTypedEntry::unreadableOtherEditStopsAfterTheSliderMoved() {
     QFETCH(bool, typingFrequency);
     QFETCH(QString, otherText);
-    TEdit& typedInto = typingFrequency ? frequencyEdit(Left) : phaseEdit(Left);
-    TEdit& other = typingFrequency ? phaseEdit(Left) : frequencyEdit(Left);
+    TEdit& typedInto = typingFrequency ? frequencyEdit(Channel::Left) : phaseEdit(Channel::Left);
+    TEdit& other = typingFrequency ? phaseEdit(Channel::Left) : frequencyEdit(Channel::Left);
     other.setText(withSeparators(otherText));
 
     enter(typedInto, QStringLiteral("90"));
 
     const QString message =
         QStringLiteral("'%1' is not a valid floating point value").arg(other.text());
-    QCOMPARE(errors_, QStringList{message});
+    QCOMPARE(errors(), QStringList{message});
     if (typingFrequency) {
-        QCOMPARE(form_->ui.RFreqTrackBar->position(), 90);
-        QCOMPARE(form_->ui.RFEUpDown->position(), 90);
+        QCOMPARE(form().ui.RFreqTrackBar->position(), 90);
+        QCOMPARE(form().ui.RFEUpDown->position(), 90);
     } else {
-        QCOMPARE(form_->ui.RPhaseTrackBar->position(), 250);
+        QCOMPARE(form().ui.RPhaseTrackBar->position(), 250);
     }
     QVERIFY(ChannelHolds(1000, 63, 0, 0));
-    QCOMPARE(form_->RFreqEditBusy + form_->RPhaseEditBusy, 0);
+    QCOMPARE(form().RFreqEditBusy + form().RPhaseEditBusy, 0);
 
-    form_->ui.RPhaseTrackBar->setPosition(500);
-    QCOMPARE(phaseEdit(Left).text(), QStringLiteral("180"));
-    QVERIFY(ChannelHolds(form_->ui.RFreqTrackBar->position(), 63, 500 * RadiansPerPhaseStep, 0));
+    form().ui.RPhaseTrackBar->setPosition(500);
+    QCOMPARE(phaseEdit(Channel::Left).text(), QStringLiteral("180"));
+    QVERIFY(ChannelHolds(form().ui.RFreqTrackBar->position(), 63, 500 * RadiansPerPhaseStep, 0));
 }
 
 void TestTypedEntry::unreadablePhaseShowsTheErrorAndChangesNothing_data() {
-    QTest::addColumn<QString>("channel");
+    QTest::addColumn<Channel>("channel");
+    using enum Channel;
     QTest::addColumn<QString>("typed");
     QTest::newRow("emptied, left") << Left << "";
-    QTest::newRow("emptied, right") << "right"
-                                    << "";
+    QTest::newRow("emptied, right") << Right << "";
     QTest::newRow("other separator, left") << Left << "440~5";
-    QTest::newRow("other separator, right") << "right"
-                                            << "440~5";
+    QTest::newRow("other separator, right") << Right << "440~5";
 }
 
 // Unlike a frequency edit, a phase edit gives no way to its slider: the error
 // is shown, the slider and the tone stay, and the slider works as before.
 void TestTypedEntry::unreadablePhaseShowsTheErrorAndChangesNothing() {
-    QFETCH(QString, channel);
+    QFETCH(Channel, channel);
     QFETCH(QString, typed);
-    TTrackBar& slider = channel == Left ? *form_->ui.RPhaseTrackBar : *form_->ui.LPhaseTrackBar;
+    TTrackBar& slider = controls(channel).phase.slider;
     slider.setPosition(100);
 
     enter(phaseEdit(channel), withSeparators(typed));
 
     const QString message =
         QStringLiteral("'%1' is not a valid floating point value").arg(withSeparators(typed));
-    QCOMPARE(errors_, QStringList{message});
+    QCOMPARE(errors(), QStringList{message});
     QCOMPARE(slider.position(), 100);
     QCOMPARE(phaseEdit(channel).text(), withSeparators(typed));
-    QVERIFY(ChannelHolds(1000, 63, 100 * RadiansPerPhaseStep, offset(channel)));
-    QCOMPARE(form_->RPhaseEditBusy + form_->LPhaseEditBusy, 0);
+    QVERIFY(ChannelHolds(1000, 63, 100 * RadiansPerPhaseStep, controls(channel).offset));
+    QCOMPARE(form().RPhaseEditBusy + form().LPhaseEditBusy, 0);
 
     slider.setPosition(250);
     QCOMPARE(phaseEdit(channel).text(), QStringLiteral("90"));
-    QVERIFY(ChannelHolds(1000, 63, 250 * RadiansPerPhaseStep, offset(channel)));
+    QVERIFY(ChannelHolds(1000, 63, 250 * RadiansPerPhaseStep, controls(channel).offset));
 }
 
 void TestTypedEntry::typedFrequencyIgnoresTheLock() {
-    form_->ui.FrequencyCheckBox->setChecked(true);
-    enter(frequencyEdit(Left), QStringLiteral("440"));
-    QCOMPARE(form_->ui.RFreqTrackBar->position(), 440);
-    QCOMPARE(form_->ui.LFreqTrackBar->position(), 1000);
-    QCOMPARE(frequencyEdit(QStringLiteral("right")).text(), QStringLiteral("1000"));
+    form().ui.FrequencyCheckBox->setChecked(true);
+    enter(frequencyEdit(Channel::Left), QStringLiteral("440"));
+    QCOMPARE(form().ui.RFreqTrackBar->position(), 440);
+    QCOMPARE(form().ui.LFreqTrackBar->position(), 1000);
+    QCOMPARE(frequencyEdit(Channel::Right).text(), QStringLiteral("1000"));
     QVERIFY(ChannelHolds(1000, 63, 0, 1));
 }
 
@@ -381,7 +360,7 @@ void TestTypedEntry::filterLetsOnlyAPlainNumberThrough_data() {
 void TestTypedEntry::filterLetsOnlyAPlainNumberThrough() {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
-    for (TEdit* edit : {&frequencyEdit(Left), &phaseEdit(QStringLiteral("right"))}) {
+    for (TEdit* edit : {&frequencyEdit(Channel::Left), &phaseEdit(Channel::Right)}) {
         edit->clear();
         typeCharacters(*edit, typed);
         QCOMPARE(edit->text(), shown);
@@ -389,7 +368,7 @@ void TestTypedEntry::filterLetsOnlyAPlainNumberThrough() {
 }
 
 void TestTypedEntry::refusesASecondSeparatorWhateverIsSelected() {
-    TEdit& edit = frequencyEdit(Left);
+    TEdit& edit = frequencyEdit(Channel::Left);
     edit.clear();
     QTest::keyClicks(&edit, QStringLiteral("1.5"));
     edit.selectAll();
@@ -404,7 +383,7 @@ void TestTypedEntry::refusesASecondSeparatorWhateverIsSelected() {
 // refuses, so the shortcuts do nothing in these edits.
 void TestTypedEntry::shortcutCharactersAreRefused() {
     QGuiApplication::clipboard()->setText(QStringLiteral("123"));
-    TEdit& edit = phaseEdit(Left);
+    TEdit& edit = phaseEdit(Channel::Left);
     edit.setText(QStringLiteral("45"));
     edit.selectAll();
     QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
@@ -415,7 +394,7 @@ void TestTypedEntry::shortcutCharactersAreRefused() {
 }
 
 void TestTypedEntry::inputMethodTextPassesTheFilter() {
-    TEdit& edit = frequencyEdit(Left);
+    TEdit& edit = frequencyEdit(Channel::Left);
     edit.clear();
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromUtf8("4ä4,5.x"));
@@ -444,7 +423,7 @@ void TestTypedEntry::severalCharactersActAsTypedOneByOne() {
     QFETCH(bool, inputMethod);
     QFETCH(QString, delivered);
     QFETCH(QString, textAfter);
-    TEdit& edit = volume ? volumeEdit(Left) : frequencyEdit(Left);
+    TEdit& edit = volume ? volumeEdit(Channel::Left) : frequencyEdit(Channel::Left);
     edit.clear();
     if (inputMethod) {
         QInputMethodEvent commit;
@@ -458,13 +437,13 @@ void TestTypedEntry::severalCharactersActAsTypedOneByOne() {
 
 // Keys that deliver no character still edit the text.
 void TestTypedEntry::refusesEveryCharacterAtTheLengthLimit() {
-    TEdit& edit = frequencyEdit(Left);
+    TEdit& edit = frequencyEdit(Channel::Left);
     const QString full(62, QLatin1Char('1'));
     edit.setText(full);
     for (auto key : {Qt::Key_1, Qt::Key_Backspace, Qt::Key_Return}) QTest::keyClick(&edit, key);
     QCOMPARE(edit.text(), full);
-    QCOMPARE(form_->ui.RFreqTrackBar->position(), 1000);
-    QCOMPARE(form_->RFreqEditBusy, 0);
+    QCOMPARE(form().ui.RFreqTrackBar->position(), 1000);
+    QCOMPARE(form().RFreqEditBusy, 0);
 
     edit.setCursorPosition(0);
     QTest::keyClick(&edit, Qt::Key_Delete);
@@ -474,7 +453,7 @@ void TestTypedEntry::refusesEveryCharacterAtTheLengthLimit() {
 }
 
 void TestTypedEntry::volumeEditsTakeAnyCharacter() {
-    TEdit& edit = volumeEdit(Left);
+    TEdit& edit = volumeEdit(Channel::Left);
     edit.clear();
     QTest::keyClicks(&edit, QStringLiteral("-3.5e1 dB,x"));
     QCOMPARE(edit.text(), QStringLiteral("-3.5e1 dB,x"));

@@ -1,18 +1,18 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <QtTest>
 
+#include "support/UserClicks.h"
 #include "ui/StringGrid.h"
 #include "ui/TrackBar.h"
 #include "ui/UpDown.h"
 
 namespace {
 
-// A track bar that can say where its thumb is drawn, so that the tests press
-// exactly where a user would, and that records the position every changed()
+// A track bar that can say where its thumb is drawn at a given position, so
+// that the tests press exactly where a user would, and that records the position every changed()
 // shows to its handler.
 class ProbeTrackBar : public TTrackBar {
 public:
@@ -22,19 +22,11 @@ public:
         connect(this, &TTrackBar::changed, this, [this] { seen << position(); });
     }
 
-    QPoint thumbCentre() const {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        return style()
-            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this)
-            .center();
-    }
-
     QPoint thumbCentreAt(int value) {
         const QSignalBlocker quiet(this);
         const int kept = this->value();
         setValue(value);
-        const QPoint centre = thumbCentre();
+        const QPoint centre = thumbCentre(*this);
         setValue(kept);
         return centre;
     }
@@ -63,8 +55,8 @@ void sendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons h
 
 // Presses the thumb, moves it through the thumb places of `values` and lets go.
 void drag(ProbeTrackBar& bar, const QList<int>& values) {
-    sendMouse(bar, QEvent::MouseButtonPress, bar.thumbCentre(), Qt::LeftButton);
-    QPoint at = bar.thumbCentre();
+    sendMouse(bar, QEvent::MouseButtonPress, thumbCentre(bar), Qt::LeftButton);
+    QPoint at = thumbCentre(bar);
     for (int value : values) {
         at = bar.thumbCentreAt(value);
         sendMouse(bar, QEvent::MouseMove, at, Qt::LeftButton);
@@ -80,10 +72,10 @@ void wheel(QWidget& widget, int angle) {
 }
 
 void perform(ProbeTrackBar& bar, UserOperation operation) {
-    const QPoint thumb = bar.thumbCentre();
+    const QPoint thumb = thumbCentre(bar);
     switch (operation) {
         case UserOperation::ThumbClick:
-            QTest::mouseClick(&bar, Qt::LeftButton, {}, thumb);
+            clickThumb(bar);
             break;
         case UserOperation::TrackClickRight:
             QTest::mouseClick(&bar, Qt::LeftButton, {}, thumb + QPoint(40, 0));
@@ -223,7 +215,7 @@ void TestWidgets::trackBarHeldOnTheTrack() {
     bar.setRange(0, 10000);  // far from the end, however slowly the test runs
     bar.setPosition(10);
     bar.seen.clear();
-    const QPoint farRight(bar.width() - 2, bar.thumbCentre().y());
+    const QPoint farRight(bar.width() - 2, thumbCentre(bar).y());
 
     sendMouse(bar, QEvent::MouseButtonPress, farRight, Qt::LeftButton);
     QTRY_VERIFY(bar.seen.size() >= 3);
@@ -250,31 +242,20 @@ void TestWidgets::trackBarProgramMoveDuringHandler() {
     QCOMPARE(bar.position(), 30);
 }
 
-namespace {
-
-void clickArrow(TUpDown& upDown, bool up) {
-    const QPoint at(upDown.width() / 2, up ? upDown.height() / 4 : upDown.height() * 3 / 4);
-    QWidget* arrow = upDown.childAt(at);
-    QVERIFY(arrow != nullptr);
-    QTest::mouseClick(arrow, Qt::LeftButton, {}, arrow->mapFrom(&upDown, at));
-}
-
-}  // namespace
-
 void TestWidgets::upDownClick_data() {
     QTest::addColumn<int>("start");
-    QTest::addColumn<bool>("up");
+    QTest::addColumn<Arrow>("arrow");
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("clicks");
-    QTest::newRow("up") << 50 << true << 51 << 1;
-    QTest::newRow("down") << 50 << false << 49 << 1;
-    QTest::newRow("up at the end of the range") << 100 << true << 100 << 0;
-    QTest::newRow("down at the start of the range") << 0 << false << 0 << 0;
+    QTest::newRow("up") << 50 << Arrow::Up << 51 << 1;
+    QTest::newRow("down") << 50 << Arrow::Down << 49 << 1;
+    QTest::newRow("up at the end of the range") << 100 << Arrow::Up << 100 << 0;
+    QTest::newRow("down at the start of the range") << 0 << Arrow::Down << 0 << 0;
 }
 
 void TestWidgets::upDownClick() {
     QFETCH(int, start);
-    QFETCH(bool, up);
+    QFETCH(Arrow, arrow);
     QFETCH(int, position);
     QFETCH(int, clicks);
     TUpDown upDown;
@@ -284,7 +265,7 @@ void TestWidgets::upDownClick() {
     QVERIFY(QTest::qWaitForWindowExposed(&upDown));
     QSignalSpy clicked(&upDown, &TUpDown::clicked);
 
-    clickArrow(upDown, up);
+    QVERIFY(clickArrow(upDown, arrow));
 
     QCOMPARE(upDown.position(), position);
     QCOMPARE(clicked.count(), clicks);

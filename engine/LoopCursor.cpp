@@ -1,0 +1,32 @@
+#include "engine/LoopCursor.h"
+
+#include <algorithm>
+
+void LoopCursor::start(std::size_t loopLength) {
+    loopLength_ = loopLength;
+    position_ = 0;
+    writtenAhead_ = 0;
+}
+
+void LoopCursor::stop() { start(0); }
+
+std::size_t LoopCursor::after(std::size_t from, std::size_t bytes) const {
+    return loopLength_ == 0 ? 0 : (from + bytes % loopLength_) % loopLength_;
+}
+
+std::size_t LoopCursor::runBeforeEnd(std::size_t from, std::size_t bytes) const {
+    return std::min(bytes, loopLength_ - from);
+}
+
+void LoopCursor::wrote(std::size_t bytes, std::size_t capacity) {
+    position_ = after(position_, bytes);
+    writtenAhead_ = std::min(writtenAhead_ + bytes, capacity);
+}
+
+// A queue longer than the loop goes back round it more than once; the span
+// still ends at the current position.
+LoopCursor::Span LoopCursor::rewrite(std::size_t frameSize) const {
+    const std::size_t back = writtenAhead_ - writtenAhead_ % frameSize;
+    if (loopLength_ == 0 || back == 0) return {position_, 0};
+    return {(position_ + loopLength_ - back % loopLength_) % loopLength_, back};
+}

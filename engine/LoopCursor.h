@@ -1,0 +1,48 @@
+// Where the looping stream stands in the loop it plays: the loop byte its next
+// write begins with, how much of what it wrote may still wait at the server,
+// and the span a rewrite of that covers. Arithmetic only, kept apart from the
+// stream so that it can be checked without a server.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class LoopCursor {
+public:
+    // length bytes of the loop, cyclically from the loop byte from.
+    struct Span {
+        std::size_t from = 0;
+        std::size_t length = 0;
+        // The relative seek that puts the span's last byte where the last
+        // write ended.
+        std::int64_t seek() const { return -static_cast<std::int64_t>(length); }
+    };
+
+    // A loop of loopLength bytes, from its first byte, nothing written yet.
+    void start(std::size_t loopLength);
+    // No loop: nothing to write.
+    void stop();
+    // A stream made anew holds nothing; the loop plays on where it stood.
+    void forgetQueued() { writtenAhead_ = 0; }
+
+    std::size_t loopLength() const { return loopLength_; }
+    std::size_t position() const { return position_; }
+    std::size_t writtenAhead() const { return writtenAhead_; }
+
+    // The loop byte that stands bytes after from, going round the end.
+    std::size_t after(std::size_t from, std::size_t bytes) const;
+    // How many of bytes from the loop byte from lie before the loop's end.
+    std::size_t runBeforeEnd(std::size_t from, std::size_t bytes) const;
+
+    // bytes more were handed to the stream; the server queues at most capacity.
+    void wrote(std::size_t bytes, std::size_t capacity);
+    // What a rewrite of the queue writes again, in whole frames: all that may
+    // still wait, ending where the last write ended (an empty span there when
+    // not one whole frame waits).
+    Span rewrite(std::size_t frameSize) const;
+
+private:
+    std::size_t loopLength_ = 0;
+    std::size_t position_ = 0;
+    std::size_t writtenAhead_ = 0;
+};
