@@ -133,7 +133,9 @@ def check_edit_changes(session):
     session.click(find("Increase Frequency Right", pyatspi.ROLE_PUSH_BUTTON))
     session.hears("1001")
     session.press("Tab")
-    session.hears("Frequency Right in hertz text.")
+    # After a click Orca may leave out the edit's name from its speech; the
+    # focus walk checks that, here only the focus has to be there.
+    session.hears("Frequency Right in hertz 1001 $l")
     session.click(find("Decrease Frequency Right", pyatspi.ROLE_PUSH_BUTTON))
     session.hears("1000")
 

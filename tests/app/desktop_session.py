@@ -42,11 +42,12 @@ class Processes:
             self.stop(process)
 
     @staticmethod
-    def stop(process):
+    def stop(process, grace_s=WAIT_S):
+        """Asks the process to end; kills it if it has not within grace_s."""
         if process.poll() is None:
             process.terminate()
             try:
-                process.wait(WAIT_S)
+                process.wait(grace_s)
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
@@ -141,8 +142,10 @@ class ScreenReader:
 
     def stop(self):
         """Ends Orca while the program it reads is still there: once the
-        program has gone, Orca's own shutdown waits for it on the bus."""
-        Processes.stop(self.process)
+        program has gone, Orca's own shutdown waits for it on the bus. Even
+        so that shutdown now and then waits for good; Orca keeps nothing the
+        tests need, so after a short grace it is killed."""
+        Processes.stop(self.process, grace_s=5)
 
     def _read(self, controller):
         # The terminal reports an error, not the end, once Orca has closed it.
