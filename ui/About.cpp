@@ -1,12 +1,14 @@
 #include "ui/About.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
+#include <initializer_list>
 
+#include "ui/AccessibleRoles.h"
 #include "ui/Desktop.h"
+#include "ui/LinkLabel.h"
 #include "ui/Messages.h"
 #include "ui_About.h"
 
@@ -33,17 +35,6 @@ QPixmap logoWithClearBackground() {
     return pixmap;
 }
 
-// A label is clicked when the left button is let go over it.
-bool isLeftClickOn(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseButtonRelease) {
-        return false;
-    }
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    const auto* widget = static_cast<QWidget*>(watched);
-    return mouse->button() == Qt::LeftButton &&
-           widget->rect().contains(mouse->position().toPoint());
-}
-
 }  // namespace
 
 TFormAbout::TFormAbout(QWidget* parent)
@@ -51,18 +42,24 @@ TFormAbout::TFormAbout(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TFormAbout>()) {
     loadResources();
+    InstallAccessibleRoles();
     ui->setupUi(this);
     // The main window alone decides when the program ends, even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     ui->Image1->setPixmap(logoWithClearBackground());
     ui->Label2->setText(webAddress);
     ui->Label3->setText(mailAddress);
-    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label5}) {
+    for (QLabel* label :
+         std::initializer_list<QLabel*>{ui->Label1, ui->Label2, ui->Label3, ui->Label5}) {
         label->adjustSize();
     }
-    ui->Label2->installEventFilter(this);
-    ui->Label3->installEventFilter(this);
+    // A screen reader opening the window reads its description with its title.
+    setAccessibleDescription(ui->Label1->text());
+    connect(ui->Label2, &TLinkLabel::clicked, this, &TFormAbout::Label2Click);
+    connect(ui->Label3, &TLinkLabel::clicked, this, &TFormAbout::Label3Click);
     connect(ui->Button1, &QPushButton::clicked, this, &TFormAbout::Button1Click);
+    // The links come after OK, so that Enter still closes the window as it opens.
+    ui->Button1->setFocus();
 }
 
 TFormAbout::~TFormAbout() = default;
@@ -81,17 +78,6 @@ void TFormAbout::showEvent(QShowEvent* event) {
         FormShow();
     }
     QDialog::showEvent(event);
-}
-
-bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
-    if (isLeftClickOn(watched, event)) {
-        if (watched == ui->Label2) {
-            Label2Click();
-        } else if (watched == ui->Label3) {
-            Label3Click();
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 // A window manager frames a window only once it is mapped, so before its first

@@ -1,5 +1,6 @@
 #include "ui/Edit.h"
 
+#include <QAccessible>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
@@ -68,4 +69,9 @@ void TEdit::typeEach(const QString& text) {
         else if (QChar(key).category() != QChar::Other_Control)
             insert(QString(QChar(key)));
     }
+}
+
+void AnnounceText(QLineEdit& edit) {
+    QAccessibleTextUpdateEvent event(&edit, 0, edit.text(), edit.text());
+    QAccessible::updateAccessibility(&event);
 }

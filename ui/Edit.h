@@ -28,3 +28,7 @@ private:
 
     KeyPressHandler keyPress_;
 };
+
+// Has a screen reader read the edit's text anew, as it reads a text that
+// changes: for a value that Enter applied as it stands, whose text stays.
+void AnnounceText(QLineEdit& edit);

@@ -11,6 +11,7 @@
 #include "engine/ToneBuffer.h"
 #include "engine/WaveDevice.h"
 #include "ui/About.h"
+#include "ui/AccessibleRoles.h"
 #include "ui/ChannelUnits.h"
 #include "ui/DataPointTable.h"
 #include "ui/Edit.h"
@@ -59,6 +60,7 @@ static void loadResources() { Q_INIT_RESOURCE(veltrane); }
 TMForm::TMForm(QWidget* parent) : QWidget(parent) {
     loadResources();
     askForTheLayoutFont();
+    InstallAccessibleRoles();
     ui.setupUi(this);
 
     left_ = {.frequency = ui.RFreqTrackBar,

@@ -9,6 +9,7 @@
 
 #include "engine/ToneBuffer.h"
 #include "ui/ChannelUnits.h"
+#include "ui/Edit.h"
 #include "ui/Main.h"
 #include "ui/NumberText.h"
 #include "ui/TrackBar.h"
@@ -69,6 +70,8 @@ void TMForm::numberEditKeyPress(const Channel& channel, QLineEdit& edit, int& bu
     copyToEditTextCopy(text);
     if (key == Enter) {
         (this->*applyTypedValue)(channel);
+        // An unreadable value is replaced by the slider's, which is heard as it is written.
+        if (edit.text() == text) AnnounceText(edit);
         return;
     }
     if (!isNumberCharacter(key) ||
@@ -108,7 +111,10 @@ void TMForm::volumeEditKeyPress(const Channel& channel, char16_t& key) {
         channel.volumeEdit->setText(IntToText(channel.volume->position()));
         return;
     }
+    const int positionBefore = channel.volume->position();
     channel.volume->setPosition(TruncToInt(VolumePositionFromDecibels(*level)));
+    // A slider that moves rewrites the readout, which is heard as it is written.
+    if (channel.volume->position() == positionBefore) AnnounceText(*channel.volumeEdit);
 }
 
 void TMForm::RFreqEditKeyPress(char16_t& key) {

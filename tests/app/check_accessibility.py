@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """The program as a screen reader meets it: through the accessibility bus
 (AT-SPI), on a private X server, session bus and sound server, all started
-here and stopped again. Every control has a name that says its channel and
-quantity, unique in the window; the hints stay as descriptions; Tab walks the
-controls in the layout's order, as the screen reader announces them.
+here and stopped again. The tree is a desktop window's: the window a frame,
+active once it has the focus, with panels and a grouping in it, never frames
+of their own, and each caption linked to the control it names. Every control
+has a name that says its channel and quantity, unique in the window; the
+hints stay as descriptions; Tab walks the controls in the layout's order, as
+the screen reader announces them.
 
 Usage: check_accessibility.py <program>"""
 
@@ -12,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-from desktop_session import Processes, start_sound_server, wait_for
+from desktop_session import Processes, start_desktop, wait_for
 
 # Each control as a screen reader names it, in the order Tab reaches them.
 TAB_ORDER = [
@@ -24,42 +27,15 @@ TAB_ORDER = [
 ]
 SPIN_ARROWS = [f"{way} {quantity} {side}" for quantity in ("Frequency", "Volume")
                for side in ("Left", "Right") for way in ("Increase", "Decrease")]
+# The sliders and edits, each named by the caption above it: the caption's
+# text for a slider, the edit's own name for the unit heading above an edit.
+LABELLED = TAB_ORDER[1:13]
+GROUP_CAPTION = "Lock Left and Right Channel"
 HINTS = {
     "Phase Left": "Phase Shift", "Phase Right in degrees": "Phase Shift",
     "Frequency Left": "Frequency Value", "Frequency Right in hertz": "Frequency Value",
     "Volume Right": "Amplitude (Math)",
 }
-
-
-def free_display():
-    """The first display number from 99 up that no running X server holds."""
-    for number in range(99, 199):
-        try:
-            with open(f"/tmp/.X{number}-lock") as lock:
-                pid = lock.read().strip()
-        except FileNotFoundError:
-            return number
-        if not pid or not os.path.exists(f"/proc/{pid}"):
-            return number
-    raise AssertionError("no free display number")
-
-
-def start_desktop(processes, runtime):
-    """A private X server, a private session bus and the accessibility bus on it."""
-    display = f":{free_display()}"
-    processes.start(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                    stderr=subprocess.DEVNULL)
-    os.environ["DISPLAY"] = display
-    wait_for(lambda: subprocess.run(["xdpyinfo"], capture_output=True).returncode == 0,
-             "Xvfb")
-    os.environ["XDG_RUNTIME_DIR"] = runtime
-    os.environ["HOME"] = runtime
-    bus = processes.start(["dbus-daemon", "--session", "--nofork", "--print-address=1",
-                           "--nopidfile"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          text=True)
-    os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-    processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    start_sound_server(processes, runtime)
 
 
 def tree(accessible):
@@ -81,6 +57,36 @@ def find_window(pyatspi):
             if window is not None and window.name == "Veltrane":
                 return window
     return None
+
+
+def related(pyatspi, accessible, relation_type):
+    """The accessibles that the accessible has the given relation to."""
+    return [relation.getTarget(index) for relation in accessible.getRelationSet()
+            if relation.getRelationType() == relation_type
+            for index in range(relation.getNTargets())]
+
+
+def check_tree(pyatspi, window):
+    assert window.getRole() == pyatspi.ROLE_FRAME, f"the window is a {window.getRoleName()}"
+    wait_for(lambda: window.getState().contains(pyatspi.STATE_ACTIVE),
+             "the focused window to be active")
+    inner_frames = [accessible for accessible in tree(window)
+                    if accessible != window and accessible.getRole() == pyatspi.ROLE_FRAME]
+    assert not inner_frames, f"frames inside the window: {len(inner_frames)}"
+    # Qt 6.4 hands a grouping to AT-SPI as a panel, later ones as a grouping.
+    groups = [accessible for accessible in tree(window) if accessible.name == GROUP_CAPTION and
+              accessible.getRole() in (pyatspi.ROLE_PANEL, pyatspi.ROLE_GROUPING)]
+    assert len(groups) == 1, f"groupings named {GROUP_CAPTION!r}: {len(groups)}"
+    for name in LABELLED:
+        control = next(accessible for accessible in tree(window) if accessible.name == name and
+                       accessible.getState().contains(pyatspi.STATE_FOCUSABLE))
+        assert control.parent.getRole() == pyatspi.ROLE_PANEL, (
+            f"{name} lies in a {control.parent.getRoleName()}")
+        labels = related(pyatspi, control, pyatspi.RELATION_LABELLED_BY)
+        assert [label.name for label in labels] == [name], f"{name} labelled by {labels}"
+        assert labels[0].getRole() == pyatspi.ROLE_LABEL, f"{name} labelled by a non-label"
+        assert related(pyatspi, labels[0], pyatspi.RELATION_LABEL_FOR) == [control], (
+            f"the label of {name} names no control")
 
 
 def check_names(pyatspi, window):
@@ -133,6 +139,7 @@ def run(program, processes, runtime):
         ["xdotool", "search", "--onlyvisible", "--name", "^Veltrane$"],
         capture_output=True, text=True).stdout.split(), "the program's X window")[0]
     subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True)
+    check_tree(pyatspi, window)
     check_names(pyatspi, window)
     check_tab_order(pyatspi, window, window_id)
 
@@ -146,7 +153,8 @@ def main():
             run(program, processes, runtime)
         finally:
             processes.stop_all()
-    print("PASS: every control is named, unique, and Tab reads them in the layout's order")
+    print("PASS: the window's tree is a desktop window's, every control is named, unique, "
+          "and Tab reads them in the layout's order")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,14 @@
 """What the tests that run the program itself on a private desktop share: the
-processes they start and stop, a bounded wait, and a sound server of their
-own, so that the program opens without a message."""
+processes they start and stop, a bounded wait, a private X server with the
+accessibility bus on a private session bus, a window manager, a screen
+reader whose presentation they read, and a sound server of their own, so
+that the program opens without a message."""
 
+import contextlib
 import os
+import re
 import subprocess
+import threading
 import time
 
 # A bound for what should come at once, for a loaded machine.
@@ -34,13 +39,18 @@ class Processes:
 
     def stop_all(self):
         for process in reversed(self.started):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(WAIT_S)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            self.stop(process)
+
+    @staticmethod
+    def stop(process, grace_s=WAIT_S):
+        """Asks the process to end; kills it if it has not within grace_s."""
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(grace_s)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
 
 
 def start_sound_server(processes, runtime):
@@ -56,3 +66,120 @@ def start_sound_server(processes, runtime):
     socket = os.path.join(runtime, "pulse", "native")
     wait_for(lambda: os.path.exists(socket), "the sound server")
     os.environ["PULSE_SERVER"] = "unix:" + socket
+
+
+def start_x_server(processes):
+    """Xvfb on a display number it finds free itself, so that tests started at
+    the same moment never reach for the same one; DISPLAY names it once it
+    listens. It never resets: a server that resets whenever its last client
+    leaves (a short-lived xprop, the accessibility bus launcher) refuses the
+    next one for a moment."""
+    reader, writer = os.pipe()
+    processes.start(["Xvfb", "-displayfd", str(writer), "-noreset", "-screen", "0",
+                     "1024x768x24", "-nolisten", "tcp"], pass_fds=[writer],
+                    stderr=subprocess.DEVNULL)
+    os.close(writer)
+    # Xvfb writes the number when it listens, and closes the pipe if it ends first.
+    with os.fdopen(reader) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        raise AssertionError("Xvfb did not start")
+    os.environ["DISPLAY"] = f":{number}"
+
+
+def start_desktop(processes, runtime):
+    """A private X server, a private session bus and the accessibility bus on it."""
+    start_x_server(processes)
+    os.environ["XDG_RUNTIME_DIR"] = runtime
+    os.environ["HOME"] = runtime
+    bus = processes.start(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                           "--nopidfile"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          text=True)
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    start_sound_server(processes, runtime)
+
+
+def start_window_manager(processes):
+    """openbox on the X server, once it has announced itself on the root window."""
+    processes.start(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+    wait_for(lambda: "window id" in subprocess.run(
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout,
+             "openbox")
+
+
+# A line of Orca's log that says what it presented; a spoken text is followed
+# by the voice it was spoken in.
+LOG_LINE = re.compile(r"(SPEECH OUTPUT|BRAILLE LINE): +'(.*?)' ?(?:\[?{.*}\]?)?$")
+
+
+class ScreenReader:
+    """Orca on the accessibility bus, its presentation read from its debug log:
+    what it speaks ("SPEECH OUTPUT: '...'") and shows on a braille display
+    ("BRAILLE LINE: '...'"). It needs no speech engine: the log holds the
+    text either way. Orca writes its log through a buffer that it flushes
+    only now and then, except to a terminal, so the log goes to a
+    pseudo-terminal that a thread reads as the lines come."""
+
+    def __init__(self, processes):
+        self.lines = []
+        self.seen = 0
+        self._lock = threading.Lock()
+        controller, terminal = os.openpty()
+        runtime = os.environ["XDG_RUNTIME_DIR"]
+        # No speech server: none is started, and a desktop's own is not reached.
+        environment = dict(os.environ, SPEECHD_CMD="/nonexistent",
+                           SPEECHD_ADDRESS=f"unix_socket:{runtime}/no-speech-server")
+        self.process = processes.start(
+            ["orca", f"--debug-file=/proc/self/fd/{terminal}", "--enable", "speech"],
+            env=environment, pass_fds=[terminal], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(terminal)
+        threading.Thread(target=self._read, args=(controller,), daemon=True).start()
+        # Orca refuses to run beside another Orca of the same user.
+        self.wait_for_speech(["Screen reader on."])
+
+    def stop(self):
+        """Ends Orca while the program it reads is still there: once the
+        program has gone, Orca's own shutdown waits for it on the bus. Even
+        so that shutdown now and then waits for good; Orca keeps nothing the
+        tests need, so after a short grace it is killed."""
+        Processes.stop(self.process, grace_s=5)
+
+    def _read(self, controller):
+        # The terminal reports an error, not the end, once Orca has closed it.
+        with os.fdopen(controller, "rb") as log, contextlib.suppress(OSError):
+            for line in iter(log.readline, b""):
+                with self._lock:
+                    self.lines.append(line.decode(errors="replace").rstrip("\r\n"))
+
+    def presented(self):
+        """What Orca presented since the mark, in order, each as ("speech", text)
+        or ("braille", text)."""
+        with self._lock:
+            fresh = self.lines[self.seen:]
+        return [("speech" if found.group(1) == "SPEECH OUTPUT" else "braille", found.group(2))
+                for found in (LOG_LINE.search(line) for line in fresh) if found]
+
+    def mark(self):
+        """Forgets what was presented so far: later waits look only at what comes next."""
+        with self._lock:
+            self.seen = len(self.lines)
+
+    def wait_for_speech(self, utterances):
+        """Waits until Orca has presented each utterance since the mark: spoken
+        as a whole, or as part of a braille line. Returns all it presented."""
+        def heard(utterance, presented):
+            return any(text == utterance if kind == "speech" else utterance in text
+                       for kind, text in presented)
+
+        def found():
+            if self.process.poll() is not None:
+                raise AssertionError(f"Orca ended with {self.process.returncode}")
+            presented = self.presented()
+            return presented if all(heard(each, presented) for each in utterances) else None
+        try:
+            return wait_for(found, f"Orca to present {utterances}")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; it presented {self.presented()}") from None

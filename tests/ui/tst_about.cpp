@@ -149,6 +149,8 @@ private:
 
 void TestAbout::opensItsLinksOnTheDesktop_data() {
     QTest::addColumn<QString>("label");
+    // 0 for a click, or the key that follows the link once Tab has reached it.
+    QTest::addColumn<int>("key");
     QTest::addColumn<bool>("openerExists");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("url");
@@ -157,16 +159,24 @@ void TestAbout::opensItsLinksOnTheDesktop_data() {
     const QString mail = QStringLiteral("mailto:" VELTRANE_MAIL_ADDRESS);
     const QStringList noBrowser{"Unable to start web browser."};
     const QStringList noMailClient{"Unable to start mail client."};
-    QTest::newRow("web address") << "Label2" << true << 0 << web << QStringList();
-    QTest::newRow("no web browser") << "Label2" << true << 3 << web << noBrowser;
-    QTest::newRow("no opener for the web") << "Label2" << false << 0 << QString() << noBrowser;
-    QTest::newRow("e-mail address") << "Label3" << true << 0 << mail << QStringList();
-    QTest::newRow("no mail client") << "Label3" << true << 1 << mail << noMailClient;
-    QTest::newRow("no opener for mail") << "Label3" << false << 0 << QString() << noMailClient;
+    const int click = 0;
+    QTest::newRow("web address") << "Label2" << click << true << 0 << web << QStringList();
+    QTest::newRow("no web browser") << "Label2" << click << true << 3 << web << noBrowser;
+    QTest::newRow("no opener for the web")
+        << "Label2" << click << false << 0 << QString() << noBrowser;
+    QTest::newRow("e-mail address") << "Label3" << click << true << 0 << mail << QStringList();
+    QTest::newRow("no mail client") << "Label3" << click << true << 1 << mail << noMailClient;
+    QTest::newRow("no opener for mail")
+        << "Label3" << click << false << 0 << QString() << noMailClient;
+    QTest::newRow("web address by Enter")
+        << "Label2" << int(Qt::Key_Return) << true << 0 << web << QStringList();
+    QTest::newRow("e-mail address by Space")
+        << "Label3" << int(Qt::Key_Space) << true << 0 << mail << QStringList();
 }
 
 void TestAbout::opensItsLinksOnTheDesktop() {
     QFETCH(QString, label);
+    QFETCH(int, key);
     QFETCH(bool, openerExists);
     QFETCH(int, exitCode);
     QFETCH(QString, url);
@@ -181,7 +191,12 @@ void TestAbout::opensItsLinksOnTheDesktop() {
     QLabel* link = control<QLabel>(label.toLatin1());
     const QObject releaser;
     QTimer::singleShot(0, &releaser, [&opener] { opener.release(); });
-    QTest::mouseClick(link, Qt::LeftButton);
+    if (key == 0) {
+        QTest::mouseClick(link, Qt::LeftButton);
+    } else {
+        link->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(link, Qt::Key(key));
+    }
     qputenv("PATH", path);
     if (openerExists) {
         QTRY_VERIFY(opener.ended());

@@ -1,0 +1,3 @@
+#include "ui/Panel.h"
+
+TPanel::TPanel(QWidget* parent) : QFrame(parent) {}
