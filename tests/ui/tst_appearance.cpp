@@ -1,0 +1,206 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionGroupBox>
+#include <QStyleOptionHeader>
+#include <QtTest>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engine/ToneBuffer.h"
+#include "support/SilentWaveOut.h"
+#include "ui/About.h"
+#include "ui/Main.h"
+#include "ui/Messages.h"
+#include "ui/StringGrid.h"
+
+// Last: Xlib names its mouse buttons Button1..Button5, as the layout names two buttons.
+#include "support/PrivateXServer.h"
+
+// Both windows as a user's desktop shows them, on a private X server, in the
+// style, palette, font and screen scale that the test's environment sets
+// (CTest runs it under each): what the screen shows, pixel by pixel, must be
+// readable, sharp and whole.
+
+namespace {
+
+// WCAG's relative luminance of an sRGB colour.
+double luminance(QRgb colour) {
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) +
+           0.0722 * linear(qBlue(colour));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The area's colours, the most frequent first.
+QList<QRgb> coloursByFrequency(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y)];
+    QList<std::pair<int, QRgb>> byCount;
+    for (const auto& [colour, count] : counts) byCount.append({count, colour});
+    std::sort(byCount.begin(), byCount.end(), std::greater<>());
+    QList<QRgb> colours;
+    for (const auto& [count, colour] : byCount) colours << colour;
+    return colours;
+}
+
+// The colour that most pixels of the area have: what the text is drawn on.
+QRgb mostCommon(const QImage& image, const QRect& area) {
+    return coloursByFrequency(image, area).front();
+}
+
+// The contrast of a text drawn in the area: its fully covered pixels, the ones
+// that stand out most, against the colour it is drawn on.
+double textContrast(const QImage& image, const QRect& area) {
+    const QRgb ground = mostCommon(image, area);
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, contrast(image.pixel(x, y), ground));
+    return best;
+}
+
+// A window's pixels as the X server holds them, at the screen's resolution.
+QImage screenshot(QWidget& window) {
+    QCoreApplication::processEvents();
+    QTest::qWait(200);
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+// A control's place in its window's screenshot, in device pixels.
+QRect devicePlace(const QWidget& control, const QImage& shot, const QWidget& window) {
+    const double scale = double(shot.width()) / window.width();
+    const QRect logical(control.mapTo(&window, QPoint(0, 0)), control.size());
+    const QRect place(QPoint(int(std::ceil(logical.left() * scale)),
+                             int(std::ceil(logical.top() * scale))),
+                      QPoint(int(std::floor((logical.right() + 1) * scale)) - 1,
+                             int(std::floor((logical.bottom() + 1) * scale)) - 1));
+    return place & shot.rect();
+}
+
+}  // namespace
+
+class TestAppearance : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void captionsStandOutFromTheWindow_data();
+    void captionsStandOutFromTheWindow();
+    void linksStandOutFromTheWindow_data();
+    void linksStandOutFromTheWindow();
+    void logoLetteringStandsOut();
+
+private:
+    std::unique_ptr<SilentWaveOut> silent_;
+    std::unique_ptr<TMForm> window_;
+    std::unique_ptr<TFormAbout> about_;
+};
+
+void TestAppearance::initTestCase() {
+    SetMessageSink([](MessageKind, const QString& text) { qWarning() << "message:" << text; });
+    silent_ = std::make_unique<SilentWaveOut>();
+    window_ = std::make_unique<TMForm>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    about_ = std::make_unique<TFormAbout>();
+    FormAbout = about_.get();
+    qInfo() << "style" << QApplication::style()->name() << "scale"
+            << window_->devicePixelRatioF() << "window colour"
+            << window_->palette().color(QPalette::Window).name();
+}
+
+void TestAppearance::cleanupTestCase() {
+    FormAbout = nullptr;
+    about_.reset();
+    if (window_) window_->close();
+    window_.reset();
+    silent_.reset();
+    SetMessageSink({});
+}
+
+void TestAppearance::captionsStandOutFromTheWindow_data() {
+    QTest::addColumn<QString>("caption");
+    for (const char* name : {"Label1", "Label3", "Label2", "Label4", "Label5", "Label6"})
+        QTest::newRow(name) << name;
+}
+
+// WCAG AA asks 4.5:1 for text of this size.
+void TestAppearance::captionsStandOutFromTheWindow() {
+    QFETCH(QString, caption);
+    const auto* label = window_->findChild<QLabel*>(caption);
+    QVERIFY(label != nullptr);
+    const QImage shot = screenshot(*window_);
+    const double ratio = textContrast(shot, devicePlace(*label, shot, *window_));
+    qInfo("%s (%s): %.2f:1", qPrintable(caption), qPrintable(label->text()), ratio);
+    QVERIFY2(ratio >= 4.5, qPrintable(QString("%1:1").arg(ratio, 0, 'f', 2)));
+}
+
+void TestAppearance::linksStandOutFromTheWindow_data() {
+    QTest::addColumn<QString>("link");
+    QTest::newRow("web address") << "Label2";
+    QTest::newRow("mail address") << "Label3";
+}
+
+void TestAppearance::linksStandOutFromTheWindow() {
+    QFETCH(QString, link);
+    about_->Present();
+    QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
+    const auto* label = about_->findChild<QLabel*>(link);
+    const QImage shot = screenshot(*about_);
+    const double ratio = textContrast(shot, devicePlace(*label, shot, *about_));
+    qInfo("%s: %.2f:1", qPrintable(label->text()), ratio);
+    QVERIFY2(ratio >= 4.5, qPrintable(QString("%1:1").arg(ratio, 0, 'f', 2)));
+}
+
+// The name in the logo, large text, where WCAG asks 3:1: its letters, the
+// second most frequent colour where they stand (their smoothed edges come in
+// many shades, each rarer), against the most frequent, the ground around them.
+void TestAppearance::logoLetteringStandsOut() {
+    about_->Present();
+    QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
+    const auto* logo = about_->findChild<QLabel*>("Image1");
+    const QImage shot = screenshot(*about_);
+    const QRect place = devicePlace(*logo, shot, *about_);
+    const double scale = double(shot.width()) / about_->width();
+    // The name's letters lie in the logo's columns 69..199, rows 15..40.
+    const QRect name(place.left() + int(69 * scale), place.top() + int(15 * scale),
+                     int(130 * scale), int(26 * scale));
+    const QList<QRgb> colours = coloursByFrequency(shot, name);
+    QVERIFY(colours.size() >= 2);
+    const double ratio = contrast(colours[0], colours[1]);
+    qInfo("logo lettering: %.2f:1", ratio);
+    QVERIFY2(ratio >= 3, qPrintable(QString("%1:1").arg(ratio, 0, 'f', 2)));
+}
+
+// The X server comes first: the application connects to it as it starts.
+int main(int argc, char* argv[]) {
+    PrivateXServer display(QSize(1920, 1200));
+    if (!display.answers()) {
+        qCritical("Xvfb did not start");
+        return 1;
+    }
+    qputenv("DISPLAY", display.name());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    TestAppearance test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_appearance.moc"
