@@ -8,6 +8,7 @@
 
 #include "ui/Desktop.h"
 #include "ui/Messages.h"
+#include "ui/ReadableColours.h"
 #include "ui_About.h"
 
 TFormAbout* FormAbout = nullptr;
@@ -21,12 +22,16 @@ namespace {
 const QString webAddress = QStringLiteral(VELTRANE_WEB_ADDRESS);
 const QString mailAddress = QStringLiteral(VELTRANE_MAIL_ADDRESS);
 
+// The colour of the name in the logo.
+const QColor logoLettering(0x1f, 0x2a, 0x44);
+
 // The logo's background is the colour of its bottom-left pixel; it lets the
-// window's own colour show through.
-QPixmap logoWithClearBackground() {
+// window's own colour show through, unless the window is too dark for the
+// logo's lettering, which then keeps its own light ground (large text: 3:1).
+QPixmap logoOn(const QColor& window) {
     const QImage logo(QStringLiteral(":/logo.png"));
     QPixmap pixmap = QPixmap::fromImage(logo);
-    if (!logo.isNull()) {
+    if (!logo.isNull() && ContrastRatio(logoLettering, window) >= 3) {
         const QColor background = logo.pixelColor(0, logo.height() - 1);
         pixmap.setMask(pixmap.createMaskFromColor(background, Qt::MaskInColor));
     }
@@ -54,7 +59,12 @@ TFormAbout::TFormAbout(QWidget* parent)
     ui->setupUi(this);
     // The main window alone decides when the program ends, even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
-    ui->Image1->setPixmap(logoWithClearBackground());
+    FollowPalette(*this,
+                  [this] { ui->Image1->setPixmap(logoOn(palette().color(QPalette::Window))); });
+    // Links in the palette's link colour, in a shade readable on the window.
+    for (QLabel* link : {ui->Label2, ui->Label3})
+        KeepTextReadable(*link,
+                         [](const QPalette& palette) { return palette.color(QPalette::Link); });
     ui->Label2->setText(webAddress);
     ui->Label3->setText(mailAddress);
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label5}) {

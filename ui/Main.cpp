@@ -18,6 +18,7 @@
 #include "ui/MixerShortcut.h"
 #include "ui/NumberText.h"
 #include "ui/PaintImage.h"
+#include "ui/ReadableColours.h"
 #include "ui/TrackBar.h"
 #include "ui/UpDown.h"
 #include "ui/WaveformView.h"
@@ -30,6 +31,15 @@ namespace {
 void writeReadout(QLineEdit& edit, const QString& text) {
     edit.setText(text);
     edit.setCursorPosition(0);
+}
+
+// The layout colours each channel's captions, red for the left and blue for
+// the right; their shades follow the window's colour, light or dark.
+void keepCaptionsReadable(const Ui::TMForm& ui) {
+    for (QLabel* caption : {ui.Label1, ui.Label2, ui.Label3, ui.Label4, ui.Label5, ui.Label6}) {
+        const QColor hue = caption->palette().color(QPalette::WindowText);
+        KeepTextReadable(*caption, [hue](const QPalette&) { return hue; });
+    }
 }
 
 // Shows a device operation's status text unless it is "0"; true when it did.
@@ -60,6 +70,7 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent) {
     loadResources();
     askForTheLayoutFont();
     ui.setupUi(this);
+    keepCaptionsReadable(ui);
 
     left_ = {.frequency = ui.RFreqTrackBar,
              .frequencySpin = ui.RFEUpDown,

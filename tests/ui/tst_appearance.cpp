@@ -78,18 +78,20 @@ double textContrast(const QImage& image, const QRect& area) {
 QImage screenshot(QWidget& window) {
     QCoreApplication::processEvents();
     QTest::qWait(200);
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // A control's place in its window's screenshot, in device pixels.
 QRect devicePlace(const QWidget& control, const QImage& shot, const QWidget& window) {
     const double scale = double(shot.width()) / window.width();
     const QRect logical(control.mapTo(&window, QPoint(0, 0)), control.size());
-    const QRect place(QPoint(int(std::ceil(logical.left() * scale)),
-                             int(std::ceil(logical.top() * scale))),
-                      QPoint(int(std::floor((logical.right() + 1) * scale)) - 1,
-                             int(std::floor((logical.bottom() + 1) * scale)) - 1));
+    const QRect place(
+        QPoint(int(std::ceil(logical.left() * scale)), int(std::ceil(logical.top() * scale))),
+        QPoint(int(std::floor((logical.right() + 1) * scale)) - 1,
+               int(std::floor((logical.bottom() + 1) * scale)) - 1));
     return place & shot.rect();
 }
 
@@ -106,6 +108,7 @@ private slots:
     void linksStandOutFromTheWindow_data();
     void linksStandOutFromTheWindow();
     void logoLetteringStandsOut();
+    void captionsFollowAPaletteChange();
 
 private:
     std::unique_ptr<SilentWaveOut> silent_;
@@ -121,9 +124,8 @@ void TestAppearance::initTestCase() {
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     about_ = std::make_unique<TFormAbout>();
     FormAbout = about_.get();
-    qInfo() << "style" << QApplication::style()->name() << "scale"
-            << window_->devicePixelRatioF() << "window colour"
-            << window_->palette().color(QPalette::Window).name();
+    qInfo() << "style" << QApplication::style()->name() << "scale" << window_->devicePixelRatioF()
+            << "window colour" << window_->palette().color(QPalette::Window).name();
 }
 
 void TestAppearance::cleanupTestCase() {
@@ -187,6 +189,22 @@ void TestAppearance::logoLetteringStandsOut() {
     const double ratio = contrast(colours[0], colours[1]);
     qInfo("logo lettering: %.2f:1", ratio);
     QVERIFY2(ratio >= 3, qPrintable(QString("%1:1").arg(ratio, 0, 'f', 2)));
+}
+
+// A desktop that turns dark while the program runs: the captions take new
+// shades from the new palette.
+void TestAppearance::captionsFollowAPaletteChange() {
+    const QPalette before = QApplication::palette();
+    const bool wasDark = before.color(QPalette::Window).lightness() < 128;
+    QApplication::setPalette(
+        QPalette(wasDark ? QColor(0xf0, 0xf0, 0xf0) : QColor(0x30, 0x30, 0x30)));
+    const QImage shot = screenshot(*window_);
+    QApplication::setPalette(before);
+    for (const char* name : {"Label1", "Label3", "Label2", "Label4", "Label5", "Label6"}) {
+        const auto* label = window_->findChild<QLabel*>(name);
+        const double ratio = textContrast(shot, devicePlace(*label, shot, *window_));
+        QVERIFY2(ratio >= 4.5, qPrintable(QString("%1 %2:1").arg(name).arg(ratio, 0, 'f', 2)));
+    }
 }
 
 // The X server comes first: the application connects to it as it starts.
