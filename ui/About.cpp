@@ -28,8 +28,16 @@ const QColor logoLettering(0x1f, 0x2a, 0x44);
 // The logo's background is the colour of its bottom-left pixel; it lets the
 // window's own colour show through, unless the window is too dark for the
 // logo's lettering, which then keeps its own light ground (large text: 3:1).
-QPixmap logoOn(const QColor& window) {
-    const QImage logo(QStringLiteral(":/logo.png"));
+// On a screen of more pixels than the layout's, the logo comes from its
+// picture at three times the size, made smaller to the screen's pixels.
+QPixmap logoOn(const QColor& window, qreal ratio) {
+    QImage logo(QStringLiteral(":/logo.png"));
+    if (ratio > 1) {
+        const QSize shown = (QSizeF(logo.size()) * ratio).toSize();
+        logo = QImage(QStringLiteral(":/logo@3x.png"))
+                   .scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        logo.setDevicePixelRatio(ratio);
+    }
     QPixmap pixmap = QPixmap::fromImage(logo);
     if (!logo.isNull() && ContrastRatio(logoLettering, window) >= 3) {
         const QColor background = logo.pixelColor(0, logo.height() - 1);
@@ -59,8 +67,9 @@ TFormAbout::TFormAbout(QWidget* parent)
     ui->setupUi(this);
     // The main window alone decides when the program ends, even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
-    FollowPalette(*this,
-                  [this] { ui->Image1->setPixmap(logoOn(palette().color(QPalette::Window))); });
+    FollowPalette(*this, [this] {
+        ui->Image1->setPixmap(logoOn(palette().color(QPalette::Window), devicePixelRatioF()));
+    });
     // Links in the palette's link colour, in a shade readable on the window.
     for (QLabel* link : {ui->Label2, ui->Label3})
         KeepTextReadable(*link,

@@ -71,6 +71,12 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent) {
     askForTheLayoutFont();
     ui.setupUi(this);
     keepCaptionsReadable(ui);
+    ShowViewBackground(*ui.BgImage);
+    // On a screen of another pixel ratio the view is drawn anew in its pixels.
+    connect(ui.FImage, &TPaintImage::canvasRenewed, this, [this] {
+        ShowViewBackground(*ui.BgImage);
+        DrawWaveform(*ui.FImage);
+    });
 
     left_ = {.frequency = ui.RFreqTrackBar,
              .frequencySpin = ui.RFEUpDown,

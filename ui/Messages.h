@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <exception>
+#include <functional>
 
 void ShowMessage(const QString& text);
 // Shows the exception's message as an error, the way an unhandled exception is shown.

@@ -19,6 +19,9 @@ namespace {
 const QPoint aboutButton(8 + 36, 528 + 12);
 const QPoint webAddress(80 + 40, 111 + 10);
 
+// The icon's pictures, up to sizes that stay sharp on a screen scaled to 200 % and beyond.
+const QList<QSize> iconPictures{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+
 // The sizes in a _NET_WM_ICON property: width, height, then the pixels, per picture.
 QList<QSize> iconSizes(const std::vector<long>& icon) {
     QList<QSize> sizes;
@@ -123,8 +126,7 @@ void TestDesktopX11::windowsNameTheMenuEntryAndShowTheIcon() {
     const QString startupClass = entry.value("Desktop Entry/StartupWMClass").toString();
     QVERIFY(!startupClass.isEmpty());
     QCOMPARE(display->windowClass(mainWindow), startupClass);
-    QCOMPARE(iconSizes(display->cardinals(mainWindow, "_NET_WM_ICON")),
-             (QList<QSize>{{16, 16}, {32, 32}}));
+    QCOMPARE(iconSizes(display->cardinals(mainWindow, "_NET_WM_ICON")), iconPictures);
 }
 
 void TestDesktopX11::aboutOpensCentredByItsOuterSize() {
@@ -137,8 +139,7 @@ void TestDesktopX11::aboutOpensCentredByItsOuterSize() {
     QTRY_COMPARE_WITH_TIMEOUT(display->outerGeometry(*about).topLeft(),
                               centredOn(display->screenSize(), outer.size()), waitMs);
     QCOMPARE(display->windowClass(*about), display->windowClass(mainWindow));
-    QCOMPARE(iconSizes(display->cardinals(*about, "_NET_WM_ICON")),
-             (QList<QSize>{{16, 16}, {32, 32}}));
+    QCOMPARE(iconSizes(display->cardinals(*about, "_NET_WM_ICON")), iconPictures);
 
     // Closed with its OK button, which has the focus, and opened again.
     PrivateXServer::press(*about, "Return");
@@ -176,8 +177,7 @@ void TestDesktopX11::messageBoxShowsTheIcon() {
     PrivateXServer::click(*about, webAddress);
     const auto message = display->waitForWindow(false);
     QVERIFY2(message, "no message said that no web browser could start");
-    QCOMPARE(iconSizes(display->cardinals(*message, "_NET_WM_ICON")),
-             (QList<QSize>{{16, 16}, {32, 32}}));
+    QCOMPARE(iconSizes(display->cardinals(*message, "_NET_WM_ICON")), iconPictures);
     PrivateXServer::press(*message, "Return");
     QVERIFY(waitUntil([&] { return !display->findWindow(false); }));
 }
