@@ -19,6 +19,7 @@
 #include "ui/NumberText.h"
 #include "ui/PaintImage.h"
 #include "ui/ReadableColours.h"
+#include "ui/TextFit.h"
 #include "ui/TrackBar.h"
 #include "ui/UpDown.h"
 #include "ui/WaveformView.h"
@@ -118,6 +119,8 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent) {
     connectKeyHandlers();
 
     FormCreate();
+    // Once the table has its headings: every text in the room the style leaves it.
+    FitEveryText(*this, *ui.AudiogramGrid);
 }
 
 void TMForm::connectChannelHandlers() {

@@ -109,6 +109,7 @@ private slots:
     void linksStandOutFromTheWindow();
     void logoLetteringStandsOut();
     void captionsFollowAPaletteChange();
+    void everyTextFitsItsControl();
 
 private:
     std::unique_ptr<SilentWaveOut> silent_;
@@ -205,6 +206,87 @@ void TestAppearance::captionsFollowAPaletteChange() {
         const double ratio = textContrast(shot, devicePlace(*label, shot, *window_));
         QVERIFY2(ratio >= 4.5, qPrintable(QString("%1 %2:1").arg(name).arg(ratio, 0, 'f', 2)));
     }
+}
+
+namespace {
+
+// Whether a text in a control's font fits the room the style leaves it; a
+// line for the report when not.
+QString unfit(const QWidget& control, const QString& text, const QRect& room, const QFont& font) {
+    const QFontMetrics metrics(font);
+    const QSize needed(metrics.horizontalAdvance(text), metrics.height());
+    if (needed.width() <= room.width() && needed.height() <= room.height()) return {};
+    return QString("%1 \"%2\": %3 x %4 in %5 x %6")
+        .arg(control.objectName(), text)
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(room.width())
+        .arg(room.height());
+}
+
+QStringList unfitHeadings(const TStringGrid& grid) {
+    QStringList found;
+    const QHeaderView& header = *grid.horizontalHeader();
+    for (int column = 1; column < grid.columnCount(); ++column) {
+        QStyleOptionHeader option;
+        option.initFrom(&header);
+        option.state |= QStyle::State_Horizontal | QStyle::State_Raised;
+        option.orientation = Qt::Horizontal;
+        option.section = column;
+        option.text = grid.cell(column, 0);
+        option.textAlignment = header.defaultAlignment();
+        option.rect = QRect(header.sectionViewportPosition(column), 0, header.sectionSize(column),
+                            header.height());
+        const QRect room = header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
+        // A heading's own font, where it has one, is the one the header draws it in.
+        const QVariant own = grid.model()->headerData(column, Qt::Horizontal, Qt::FontRole);
+        const QString line =
+            unfit(header, option.text, room, own.isValid() ? own.value<QFont>() : header.font());
+        if (!line.isEmpty()) found << line;
+    }
+    return found;
+}
+
+}  // namespace
+
+// Every caption, heading, button label and group title whole, in whatever
+// font stands in for the layout's and whatever room the style leaves.
+void TestAppearance::everyTextFitsItsControl() {
+    QStringList found;
+    const auto note = [&found](const QString& line) {
+        if (!line.isEmpty()) found << line;
+    };
+    for (const QLabel* label : window_->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
+            note(unfit(*label, label->text(), label->contentsRect(), label->font()));
+    }
+    for (const QPushButton* button : window_->findChildren<QPushButton*>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        note(unfit(*button, button->text(),
+                   button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button),
+                   button->font()));
+    }
+    for (const QCheckBox* box : window_->findChildren<QCheckBox*>()) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        note(unfit(*box, box->text(),
+                   box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box),
+                   box->font()));
+    }
+    for (const QGroupBox* group : window_->findChildren<QGroupBox*>()) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                           QStyle::SC_GroupBoxLabel, group);
+        note(unfit(*group, group->title(), title & group->rect(), group->font()));
+    }
+    found << unfitHeadings(*window_->ui.AudiogramGrid);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join("; ")));
 }
 
 // The X server comes first: the application connects to it as it starts.
