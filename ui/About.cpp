@@ -8,6 +8,7 @@
 
 #include "ui/Desktop.h"
 #include "ui/Messages.h"
+#include "ui/Placement.h"
 #include "ui/ReadableColours.h"
 #include "ui_About.h"
 
@@ -129,9 +130,7 @@ QMargins TFormAbout::outerMargins() const {
 void TFormAbout::FormShow() {
     const QRect display = QGuiApplication::primaryScreen()->geometry();
     const QMargins frame = outerMargins();
-    const QSize outer = size().grownBy(frame);
-    const QPoint outerOrigin(display.x() + (display.width() - outer.width()) / 2,
-                             display.y() + (display.height() - outer.height()) / 2);
+    const QPoint outerOrigin = CentredOuterOrigin(display, size().grownBy(frame));
     // Placed by its client area: a move() would add the frame Qt knows of,
     // none at the first show.
     setGeometry(QRect(outerOrigin + QPoint(frame.left(), frame.top()), size()));

@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QScreen>
 #include <exception>
 
 #include "engine/ToneBuffer.h"
@@ -18,6 +17,7 @@
 #include "ui/MixerShortcut.h"
 #include "ui/NumberText.h"
 #include "ui/PaintImage.h"
+#include "ui/Placement.h"
 #include "ui/ReadableColours.h"
 #include "ui/TextFit.h"
 #include "ui/TrackBar.h"
@@ -136,11 +136,7 @@ void TMForm::connectChannelHandlers() {
     connect(ui.UpDown2, &TUpDown::clicked, this, &TMForm::UpDown2Click);
 }
 
-void TMForm::placeAtDesktopCentre() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    move(screen->availableGeometry().center() - rect().center());
-}
+void TMForm::placeAtDesktopCentre() { CentreOnDesktop(*this); }
 
 // Each step leaves the window usable when it fails: an exception skips only
 // the steps after it, and the window is shown all the same.
