@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QString>
-#include <exception>
 #include <functional>
+#include <exception>
 
 void ShowMessage(const QString& text);
 // Shows the exception's message as an error, the way an unhandled exception is shown.

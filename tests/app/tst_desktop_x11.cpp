@@ -8,7 +8,7 @@
 
 // The program itself under a window manager (openbox on Xvfb), as a user
 // meets it: the desktop finds the menu entry by the windows' class, every
-// window shows the program's icon, the About window opens centred by its
+// window shows the program's icon, both windows open centred by their
 // outer size and comes back from being minimised when "About" is clicked.
 
 using xtest::waitMs;
@@ -46,6 +46,7 @@ private slots:
     void cleanupTestCase();
 
     void windowsNameTheMenuEntryAndShowTheIcon();
+    void mainWindowOpensCentredByItsOuterSize();
     void aboutOpensCentredByItsOuterSize();
     void aboutComesBackFromMinimisedWhenClicked();
     void messageBoxShowsTheIcon();
@@ -127,6 +128,16 @@ void TestDesktopX11::windowsNameTheMenuEntryAndShowTheIcon() {
     QVERIFY(!startupClass.isEmpty());
     QCOMPARE(display->windowClass(mainWindow), startupClass);
     QCOMPARE(iconSizes(display->cardinals(mainWindow, "_NET_WM_ICON")), iconPictures);
+}
+
+// The desktop's centre, by the window's outer size as for the About window.
+void TestDesktopX11::mainWindowOpensCentredByItsOuterSize() {
+    QVERIFY(
+        waitUntil([&] { return !display->cardinals(mainWindow, "_NET_FRAME_EXTENTS").empty(); }));
+    const QRect outer = display->outerGeometry(mainWindow);
+    QVERIFY2(outer.height() > 566, "openbox gave the main window no title bar");
+    QTRY_COMPARE_WITH_TIMEOUT(display->outerGeometry(mainWindow).topLeft(),
+                              centredOn(display->screenSize(), outer.size()), waitMs);
 }
 
 void TestDesktopX11::aboutOpensCentredByItsOuterSize() {

@@ -17,7 +17,9 @@
 #include "ui/About.h"
 #include "ui/Main.h"
 #include "ui/Messages.h"
+#include "ui/PaintImage.h"
 #include "ui/StringGrid.h"
+#include "ui/WaveformView.h"
 
 // Last: Xlib names its mouse buttons Button1..Button5, as the layout names two buttons.
 #include "support/PrivateXServer.h"
@@ -110,6 +112,7 @@ private slots:
     void logoLetteringStandsOut();
     void captionsFollowAPaletteChange();
     void everyTextFitsItsControl();
+    void viewIsSharp();
 
 private:
     std::unique_ptr<SilentWaveOut> silent_;
@@ -287,6 +290,64 @@ void TestAppearance::everyTextFitsItsControl() {
     }
     found << unfitHeadings(*window_->ui.AudiogramGrid);
     QVERIFY2(found.isEmpty(), qPrintable(found.join("; ")));
+}
+
+namespace {
+
+// The most pixels two curves joining the view's frames in the screen's
+// pixels can set: one per step along each segment's longer side.
+int mostCurvePixels(qreal ratio) {
+    const int points = std::min(PlotPointCount, static_cast<int>(ToneFrameCount));
+    int most = 0;
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+        const auto at = [&](int frame) {
+            const int height = ReadToneByte(ToneBuffer, 2 * std::size_t(frame) + channel) / 2;
+            return QPoint(int(std::lround(frame * ratio)), int(std::lround(height * ratio)));
+        };
+        for (int frame = 1; frame < points; ++frame) {
+            const QPoint step = at(frame) - at(frame - 1);
+            most += std::max(std::abs(step.x()), std::abs(step.y()));
+        }
+    }
+    return most;
+}
+
+}  // namespace
+
+// The view on the screen: the background's dots black on white, nothing in
+// between, the curves pure red and blue one screen pixel wide, and no more
+// of them than lines in the screen's pixels set; the picture's last row
+// leaves the panel's colour.
+void TestAppearance::viewIsSharp() {
+    const QWidget& view = *window_->ui.FImage;
+    const QImage shot = screenshot(*window_);
+    const qreal ratio = double(shot.width()) / window_->width();
+    const QRect place = devicePlace(view, shot, *window_);
+    const QRgb panel = window_->palette().color(QPalette::Window).rgb();
+    const int pictureRows = int(128 * ratio) - 1;
+    const QList<QRgb> sharp{qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 0, 255)};
+    int curvePixels = 0;
+    QStringList blurred;
+    QList<int> columnsWithoutCurve;
+    for (int x = place.left(); x <= place.right(); ++x) {
+        bool curve = false;
+        for (int y = place.top(); y <= place.bottom(); ++y) {
+            const QRgb pixel = shot.pixel(x, y);
+            const bool below = y - place.top() >= pictureRows;
+            if (!sharp.contains(pixel) && !(below && pixel == panel) && blurred.size() < 5)
+                blurred << QString("%1, %2: #%3").arg(x).arg(y).arg(pixel & 0xffffff, 6, 16);
+            if (pixel == qRgb(255, 0, 0) || pixel == qRgb(0, 0, 255)) {
+                ++curvePixels;
+                curve = true;
+            }
+        }
+        if (!curve) columnsWithoutCurve << x;
+    }
+    QVERIFY2(blurred.isEmpty(), qPrintable(blurred.join("; ")));
+    QVERIFY2(columnsWithoutCurve.isEmpty(),
+             qPrintable(QString("%1 columns without a curve").arg(columnsWithoutCurve.size())));
+    qInfo("curve pixels: %d of at most %d", curvePixels, mostCurvePixels(ratio));
+    QVERIFY(curvePixels <= mostCurvePixels(ratio));
 }
 
 // The X server comes first: the application connects to it as it starts.
