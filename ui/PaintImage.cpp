@@ -34,6 +34,7 @@ QImage withTransparentKey(const QImage& surface) {
 }  // namespace
 
 void TPaintImage::paintEvent(QPaintEvent*) {
+    // The window went to a screen of another pixel ratio: a new surface, drawn anew.
     if (!canvas_.isNull() && canvas_.devicePixelRatio() != devicePixelRatioF()) {
         canvas();
         emit canvasRenewed();

@@ -76,10 +76,10 @@ double textContrast(const QImage& image, const QRect& area) {
     return best;
 }
 
-// A window's pixels as the X server holds them, at the screen's resolution.
+// A window's pixels as the X server holds them, at the screen's resolution:
+// painted at once, and the X server answers the grab after the painting.
 QImage screenshot(QWidget& window) {
-    QCoreApplication::processEvents();
-    QTest::qWait(200);
+    window.repaint();
     return window.screen()
         ->grabWindow(window.winId())
         .toImage()

@@ -98,7 +98,8 @@ void TestControlKeys::editsNeitherApplyNorDelete() {
     QFETCH(int, key);
     auto* entry = window_->findChild<TEdit*>(edit);
     const auto* bar = window_->findChild<TTrackBar*>(slider);
-    QVERIFY(entry != nullptr && bar != nullptr);
+    QVERIFY(entry != nullptr);
+    QVERIFY(bar != nullptr);
     const int position = bar->position();
     entry->setText(typed);
 
