@@ -77,8 +77,10 @@ double textContrast(const QImage& image, const QRect& area) {
 }
 
 // A window's pixels as the X server holds them, at the screen's resolution:
-// painted at once, and the X server answers the grab after the painting.
+// what changes have posted taken in, the window painted at once, and the X
+// server answers the grab after the painting.
 QImage screenshot(QWidget& window) {
+    QCoreApplication::sendPostedEvents();
     window.repaint();
     return window.screen()
         ->grabWindow(window.winId())
