@@ -18,7 +18,8 @@ double ContrastRatio(const QColor& first, const QColor& second);
 constexpr double ReadableContrast = 5;
 
 // The shade of `colour`, darker or lighter, nearest to it that reaches
-// `ratio` against `ground`; `colour` itself when it does already.
+// `ratio` against `ground`; `colour` itself when it does already, and black
+// or white, whichever stands out more, on a ground where no shade does.
 QColor ReadableShade(const QColor& colour, const QColor& ground, double ratio = ReadableContrast);
 
 // Runs `apply` now and again whenever the palette of `window` changes.
