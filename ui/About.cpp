@@ -10,6 +10,7 @@
 #include "ui/Messages.h"
 #include "ui/Placement.h"
 #include "ui/ReadableColours.h"
+#include "ui/TextFit.h"
 #include "ui_About.h"
 
 TFormAbout* FormAbout = nullptr;
@@ -77,7 +78,12 @@ TFormAbout::TFormAbout(QWidget* parent)
                          [](const QPalette& palette) { return palette.color(QPalette::Link); });
     ui->Label2->setText(webAddress);
     ui->Label3->setText(mailAddress);
+    // Each label sizes itself to its text, in a font narrow enough for the
+    // width the layout gives it, so that a wider stand-in font does not run
+    // one label into the next.
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label5}) {
+        label->ensurePolished();
+        label->setFont(FontToFit(label->font(), label->text(), label->width()));
         label->adjustSize();
     }
     ui->Label2->installEventFilter(this);

@@ -115,6 +115,7 @@ private slots:
     void captionsFollowAPaletteChange();
     void everyTextFitsItsControl();
     void viewIsSharp();
+    void aboutLabelsKeepApart();
 
 private:
     std::unique_ptr<SilentWaveOut> silent_;
@@ -350,6 +351,21 @@ void TestAppearance::viewIsSharp() {
              qPrintable(QString("%1 columns without a curve").arg(columnsWithoutCurve.size())));
     qInfo("curve pixels: %d of at most %d", curvePixels, mostCurvePixels(ratio));
     QVERIFY(curvePixels <= mostCurvePixels(ratio));
+}
+
+// The About window's labels size themselves to their texts; in whatever font
+// stands in, none runs into another.
+void TestAppearance::aboutLabelsKeepApart() {
+    about_->Present();
+    QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
+    const QList<QLabel*> labels = about_->findChildren<QLabel*>();
+    for (const QLabel* label : labels) {
+        for (const QLabel* other : labels) {
+            if (label == other || label->text().isEmpty() || other->text().isEmpty()) continue;
+            QVERIFY2(!label->geometry().intersects(other->geometry()),
+                     qPrintable(label->objectName() + " runs into " + other->objectName()));
+        }
+    }
 }
 
 // The X server comes first: the application connects to it as it starts.
