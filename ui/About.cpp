@@ -10,6 +10,9 @@
 #include "ui/Desktop.h"
 #include "ui/LinkLabel.h"
 #include "ui/Messages.h"
+#include "ui/Placement.h"
+#include "ui/ReadableColours.h"
+#include "ui/TextFit.h"
 #include "ui_About.h"
 
 TFormAbout* FormAbout = nullptr;
@@ -23,12 +26,24 @@ namespace {
 const QString webAddress = QStringLiteral(VELTRANE_WEB_ADDRESS);
 const QString mailAddress = QStringLiteral(VELTRANE_MAIL_ADDRESS);
 
+// The colour of the name in the logo.
+const QColor logoLettering(0x1f, 0x2a, 0x44);
+
 // The logo's background is the colour of its bottom-left pixel; it lets the
-// window's own colour show through.
-QPixmap logoWithClearBackground() {
-    const QImage logo(QStringLiteral(":/logo.png"));
+// window's own colour show through, unless the window is too dark for the
+// logo's lettering, which then keeps its own light ground (large text: 3:1).
+// On a screen of more pixels than the layout's, the logo comes from its
+// picture at three times the size, made smaller to the screen's pixels.
+QPixmap logoOn(const QColor& window, qreal ratio) {
+    QImage logo(QStringLiteral(":/logo.png"));
+    if (ratio > 1) {
+        const QSize shown = (QSizeF(logo.size()) * ratio).toSize();
+        logo = QImage(QStringLiteral(":/logo@3x.png"))
+                   .scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        logo.setDevicePixelRatio(ratio);
+    }
     QPixmap pixmap = QPixmap::fromImage(logo);
-    if (!logo.isNull()) {
+    if (!logo.isNull() && ContrastRatio(logoLettering, window) >= 3) {
         const QColor background = logo.pixelColor(0, logo.height() - 1);
         pixmap.setMask(pixmap.createMaskFromColor(background, Qt::MaskInColor));
     }
@@ -46,11 +61,22 @@ TFormAbout::TFormAbout(QWidget* parent)
     ui->setupUi(this);
     // The main window alone decides when the program ends, even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
-    ui->Image1->setPixmap(logoWithClearBackground());
+    FollowPalette(*this, [this] {
+        ui->Image1->setPixmap(logoOn(palette().color(QPalette::Window), devicePixelRatioF()));
+    });
+    // Links in the palette's link colour, in a shade readable on the window.
+    for (QLabel* link : {ui->Label2, ui->Label3})
+        KeepTextReadable(*link,
+                         [](const QPalette& palette) { return palette.color(QPalette::Link); });
     ui->Label2->setText(webAddress);
     ui->Label3->setText(mailAddress);
+    // Each label sizes itself to its text, in a font narrow enough for the
+    // width the layout gives it, so that a wider stand-in font does not run
+    // one label into the next.
     for (QLabel* label :
          std::initializer_list<QLabel*>{ui->Label1, ui->Label2, ui->Label3, ui->Label5}) {
+        label->ensurePolished();
+        label->setFont(FontToFit(label->font(), label->text(), label->width()));
         label->adjustSize();
     }
     // A screen reader opening the window reads its description with its title.
@@ -96,9 +122,7 @@ QMargins TFormAbout::outerMargins() const {
 void TFormAbout::FormShow() {
     const QRect display = QGuiApplication::primaryScreen()->geometry();
     const QMargins frame = outerMargins();
-    const QSize outer = size().grownBy(frame);
-    const QPoint outerOrigin(display.x() + (display.width() - outer.width()) / 2,
-                             display.y() + (display.height() - outer.height()) / 2);
+    const QPoint outerOrigin = CentredOuterOrigin(display, size().grownBy(frame));
     // Placed by its client area: a move() would add the frame Qt knows of,
     // none at the first show.
     setGeometry(QRect(outerOrigin + QPoint(frame.left(), frame.top()), size()));

@@ -11,9 +11,10 @@ static void loadResources() { Q_INIT_RESOURCE(veltrane); }
 void PresentProgramToDesktop() {
     loadResources();
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.veltrane"));
+    // Sizes up to 256 pixels keep the icon sharp on screens scaled up to 200 % and beyond.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/veltrane-16.png"));
-    icon.addFile(QStringLiteral(":/veltrane-32.png"));
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/veltrane-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
 }
 

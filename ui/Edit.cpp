@@ -8,10 +8,31 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void TEdit::setKeyPressHandler(KeyPressHandler handler) { keyPress_ = std::move(handler); }
 
+namespace {
+
+constexpr char16_t LineFeed = 10;
+constexpr char16_t DeleteCharacter = 127;
+
+char16_t controlCharacter(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return char16_t(key - Qt::Key_A + 1);
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return LineFeed;
+        case Qt::Key_Backspace:
+            return DeleteCharacter;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
 char16_t TEdit::DeliveredCharacter(const QKeyEvent& event) {
     const int key = event.key();
-    if (event.modifiers().testFlag(Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
-        return char16_t(key - Qt::Key_A + 1);
+    if (event.modifiers().testFlag(Qt::ControlModifier)) {
+        if (const char16_t control = controlCharacter(key); control != 0) return control;
+    }
     switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -40,8 +61,11 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
     char16_t key = DeliveredCharacter(*event);
     if (key == 0) return QLineEdit::keyPressEvent(event);
     keyPress_(key);
-    if (key == 0) {
-        event->accept();  // refused: the edit never sees it
+    // Refused, the edit never sees it. A line feed or a delete character let
+    // through inserts nothing, like the other control characters the edit does
+    // not act on, where the edit would take its keys as Enter and a word deletion.
+    if (key == 0 || key == LineFeed || key == DeleteCharacter) {
+        event->accept();
         return;
     }
     QLineEdit::keyPressEvent(event);

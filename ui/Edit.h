@@ -16,7 +16,8 @@ public:
     void setKeyPressHandler(KeyPressHandler handler);
 
     // The character a key press delivers: its text, or for Ctrl+letter the
-    // control character (Ctrl+C is 3); 0 for keys that deliver none.
+    // control character (Ctrl+C is 3), a line feed (10) for Ctrl+Enter and
+    // the delete character (127) for Ctrl+Backspace; 0 for keys that deliver none.
     static char16_t DeliveredCharacter(const QKeyEvent& event);
 
 protected:

@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QScreen>
 #include <exception>
 
 #include "engine/ToneBuffer.h"
@@ -19,6 +18,9 @@
 #include "ui/MixerShortcut.h"
 #include "ui/NumberText.h"
 #include "ui/PaintImage.h"
+#include "ui/Placement.h"
+#include "ui/ReadableColours.h"
+#include "ui/TextFit.h"
 #include "ui/TrackBar.h"
 #include "ui/UpDown.h"
 #include "ui/WaveformView.h"
@@ -31,6 +33,15 @@ namespace {
 void writeReadout(QLineEdit& edit, const QString& text) {
     edit.setText(text);
     edit.setCursorPosition(0);
+}
+
+// The layout colours each channel's captions, red for the left and blue for
+// the right; their shades follow the window's colour, light or dark.
+void keepCaptionsReadable(const Ui::TMForm& ui) {
+    for (QLabel* caption : {ui.Label1, ui.Label2, ui.Label3, ui.Label4, ui.Label5, ui.Label6}) {
+        const QColor hue = caption->palette().color(QPalette::WindowText);
+        KeepTextReadable(*caption, [hue](const QPalette&) { return hue; });
+    }
 }
 
 // Shows a device operation's status text unless it is "0"; true when it did.
@@ -62,6 +73,13 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent) {
     askForTheLayoutFont();
     InstallAccessibleRoles();
     ui.setupUi(this);
+    keepCaptionsReadable(ui);
+    ShowViewBackground(*ui.BgImage);
+    // On a screen of another pixel ratio the view is drawn anew in its pixels.
+    connect(ui.FImage, &TPaintImage::canvasRenewed, this, [this] {
+        ShowViewBackground(*ui.BgImage);
+        DrawWaveform(*ui.FImage);
+    });
 
     left_ = {.frequency = ui.RFreqTrackBar,
              .frequencySpin = ui.RFEUpDown,
@@ -103,6 +121,8 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent) {
     connectKeyHandlers();
 
     FormCreate();
+    // Once the table has its headings: every text in the room the style leaves it.
+    FitEveryText(*this, *ui.AudiogramGrid);
 }
 
 void TMForm::connectChannelHandlers() {
@@ -118,11 +138,7 @@ void TMForm::connectChannelHandlers() {
     connect(ui.UpDown2, &TUpDown::clicked, this, &TMForm::UpDown2Click);
 }
 
-void TMForm::placeAtDesktopCentre() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    move(screen->availableGeometry().center() - rect().center());
-}
+void TMForm::placeAtDesktopCentre() { CentreOnDesktop(*this); }
 
 // Each step leaves the window usable when it fails: an exception skips only
 // the steps after it, and the window is shown all the same.

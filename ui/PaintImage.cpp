@@ -6,14 +6,16 @@
 TPaintImage::TPaintImage(QWidget* parent) : QWidget(parent) {}
 
 QImage& TPaintImage::canvas() {
-    if (canvas_.isNull()) {
-        canvas_ = QImage(size(), QImage::Format_RGB32);
+    const qreal ratio = devicePixelRatioF();
+    if (canvas_.isNull() || canvas_.devicePixelRatio() != ratio) {
+        canvas_ = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
+        canvas_.setDevicePixelRatio(ratio);
         canvas_.fill(Qt::white);
     }
     return canvas_;
 }
 
-QRect TPaintImage::clipRect() { return canvas().rect(); }
+QRect TPaintImage::clipRect() { return QRect(QPoint(), canvas().deviceIndependentSize().toSize()); }
 
 namespace {
 
@@ -32,6 +34,11 @@ QImage withTransparentKey(const QImage& surface) {
 }  // namespace
 
 void TPaintImage::paintEvent(QPaintEvent*) {
+    // The window went to a screen of another pixel ratio: a new surface, drawn anew.
+    if (!canvas_.isNull() && canvas_.devicePixelRatio() != devicePixelRatioF()) {
+        canvas();
+        emit canvasRenewed();
+    }
     const QImage& surface = canvas();
     if (surface.isNull()) return;
     QPainter painter(this);

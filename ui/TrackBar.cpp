@@ -1,6 +1,9 @@
 #include "ui/TrackBar.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <algorithm>
 #include <utility>
 
@@ -31,6 +34,26 @@ bool TTrackBar::event(QEvent* event) {
     reportActions();
     if (ended) emit changed();
     return handled;
+}
+
+// The slider pages only on a press on its groove, a few pixels high; on the
+// platform the layout was made for, a press anywhere beside the thumb pages,
+// so it is taken to the groove in the same column. Below or above the thumb it
+// stays where it is and does nothing.
+void TTrackBar::mousePressEvent(QMouseEvent* event) {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const auto part = [&](QStyle::SubControl control) {
+        return style()->subControlRect(QStyle::CC_Slider, &option, control, this);
+    };
+    const QPoint at = event->position().toPoint();
+    const QPoint onGroove(at.x(), part(QStyle::SC_SliderGroove).center().y());
+    const QRect thumb = part(QStyle::SC_SliderHandle);
+    if (thumb.contains(at) || thumb.contains(onGroove)) return QSlider::mousePressEvent(event);
+    QMouseEvent moved(event->type(), onGroove, event->globalPosition() + (onGroove - at),
+                      event->button(), event->buttons(), event->modifiers());
+    QSlider::mousePressEvent(&moved);
+    event->setAccepted(moved.isAccepted());
 }
 
 // A handler may open a modal box and so re-enter event(); counting down one

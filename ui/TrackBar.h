@@ -1,7 +1,8 @@
 // A horizontal slider whose change event behaves as the program's handlers
 // expect: for the user it fires on every scroll action, even one that leaves
 // the position where it was, plus once more when the operation ends; for the
-// program it fires only when setPosition really moves the thumb.
+// program it fires only when setPosition really moves the thumb. A press
+// anywhere on the control beside the thumb pages towards the press.
 #pragma once
 
 #include <QSlider>
@@ -16,6 +17,9 @@ public:
     void setPosition(int position);
 
     bool event(QEvent* event) override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
 signals:
     void changed();

@@ -1,7 +1,10 @@
 #include "ui/WaveformView.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/ToneBuffer.h"
@@ -61,14 +64,16 @@ void drawSegment(Pixels& pixels, QPoint from, QPoint to, QRgb colour) {
 }
 
 // One channel's first frames as a polyline, one point per frame, the
-// halved byte as the height.
-void drawChannel(Pixels& pixels, const std::uint8_t* buffer, std::size_t channelOffset,
-                 QRgb colour) {
+// halved byte as the height, each point at its place in the screen's pixels.
+void drawChannel(Pixels& pixels, const std::uint8_t* buffer, std::size_t channelOffset, QRgb colour,
+                 qreal ratio) {
     // A surface wider than the buffer has frames can show only the frames there are.
     const int pointCount = std::min(PlotPointCount, static_cast<int>(ToneFrameCount));
     const auto pointAt = [&](int frame) {
-        return QPoint(
-            frame, ReadToneByte(buffer, 2 * static_cast<std::size_t>(frame) + channelOffset) / 2);
+        const int height =
+            ReadToneByte(buffer, 2 * static_cast<std::size_t>(frame) + channelOffset) / 2;
+        return QPoint(static_cast<int>(std::lround(frame * ratio)),
+                      static_cast<int>(std::lround(height * ratio)));
     };
     QPoint pen = pointAt(0);
     for (int frame = 0; frame < pointCount; ++frame) {
@@ -86,8 +91,18 @@ void DrawWaveform(TPaintImage& surface) {
     if (const std::uint8_t* buffer = ToneBuffer; buffer != nullptr && !image.isNull()) {
         Pixels pixels(image);
         // The right channel comes second and covers the left one where they meet.
-        drawChannel(pixels, buffer, 0, qRgb(255, 0, 0));
-        drawChannel(pixels, buffer, 1, qRgb(0, 0, 255));
+        drawChannel(pixels, buffer, 0, qRgb(255, 0, 0), image.devicePixelRatio());
+        drawChannel(pixels, buffer, 1, qRgb(0, 0, 255), image.devicePixelRatio());
     }
     surface.update();
+}
+
+void ShowViewBackground(QLabel& picture) {
+    const qreal ratio = picture.devicePixelRatioF();
+    const QImage dots(QStringLiteral(":/background.xbm"));
+    QImage shown = dots.convertToFormat(QImage::Format_RGB32)
+                       .scaled((QSizeF(dots.size()) * ratio).toSize(), Qt::IgnoreAspectRatio,
+                               Qt::FastTransformation);
+    shown.setDevicePixelRatio(ratio);
+    picture.setPixmap(QPixmap::fromImage(shown));
 }

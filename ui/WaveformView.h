@@ -2,6 +2,7 @@
 // channels of ToneBuffer as a red (left) and a blue (right) polyline.
 #pragma once
 
+class QLabel;
 class TPaintImage;
 
 // Points drawn per channel; fixed from the surface's width when the view is set up.
@@ -9,4 +10,8 @@ extern int PlotPointCount;
 
 void SetUpWaveformView(TPaintImage& surface);
 // Redraws both curves from ToneBuffer; draws only the blank surface while no buffer exists.
+// The points are the frames' logical pixels; the lines join them in the screen's pixels.
 void DrawWaveform(TPaintImage& surface);
+// Shows the view's dotted background in `picture` in the screen's pixels, each
+// dot a block of whole pixels, never smoothed.
+void ShowViewBackground(QLabel& picture);

@@ -50,3 +50,6 @@ TEST_PACKAGES=(xvfb xauth x11-utils imagemagick xdotool
 # The checker of the Debian package, and the definitions of the locales that
 # the number tests run in.
 TEST_PACKAGES+=(lintian locales)
+# The styles and dark palettes the windows are looked at in: GNOME's Adwaita
+# and Adwaita-Dark for Qt, and Qt's GTK platform theme with GTK's dark Adwaita.
+TEST_PACKAGES+=(adwaita-qt6 qt6-gtk-platformtheme gnome-themes-extra)

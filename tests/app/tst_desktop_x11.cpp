@@ -8,7 +8,7 @@
 
 // The program itself under a window manager (openbox on Xvfb), as a user
 // meets it: the desktop finds the menu entry by the windows' class, every
-// window shows the program's icon, the About window opens centred by its
+// window shows the program's icon, both windows open centred by their
 // outer size and comes back from being minimised when "About" is clicked.
 
 using xtest::waitMs;
@@ -18,6 +18,9 @@ namespace {
 // Points in the main window and the About window where the user clicks.
 const QPoint aboutButton(8 + 36, 528 + 12);
 const QPoint webAddress(80 + 40, 111 + 10);
+
+// The icon's pictures, up to sizes that stay sharp on a screen scaled to 200 % and beyond.
+const QList<QSize> iconPictures{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
 
 // The sizes in a _NET_WM_ICON property: width, height, then the pixels, per picture.
 QList<QSize> iconSizes(const std::vector<long>& icon) {
@@ -43,6 +46,7 @@ private slots:
     void cleanupTestCase();
 
     void windowsNameTheMenuEntryAndShowTheIcon();
+    void mainWindowOpensCentredByItsOuterSize();
     void aboutOpensCentredByItsOuterSize();
     void aboutComesBackFromMinimisedWhenClicked();
     void messageBoxShowsTheIcon();
@@ -123,8 +127,17 @@ void TestDesktopX11::windowsNameTheMenuEntryAndShowTheIcon() {
     const QString startupClass = entry.value("Desktop Entry/StartupWMClass").toString();
     QVERIFY(!startupClass.isEmpty());
     QCOMPARE(display->windowClass(mainWindow), startupClass);
-    QCOMPARE(iconSizes(display->cardinals(mainWindow, "_NET_WM_ICON")),
-             (QList<QSize>{{16, 16}, {32, 32}}));
+    QCOMPARE(iconSizes(display->cardinals(mainWindow, "_NET_WM_ICON")), iconPictures);
+}
+
+// The desktop's centre, by the window's outer size as for the About window.
+void TestDesktopX11::mainWindowOpensCentredByItsOuterSize() {
+    QVERIFY(
+        waitUntil([&] { return !display->cardinals(mainWindow, "_NET_FRAME_EXTENTS").empty(); }));
+    const QRect outer = display->outerGeometry(mainWindow);
+    QVERIFY2(outer.height() > 566, "openbox gave the main window no title bar");
+    QTRY_COMPARE_WITH_TIMEOUT(display->outerGeometry(mainWindow).topLeft(),
+                              centredOn(display->screenSize(), outer.size()), waitMs);
 }
 
 void TestDesktopX11::aboutOpensCentredByItsOuterSize() {
@@ -137,8 +150,7 @@ void TestDesktopX11::aboutOpensCentredByItsOuterSize() {
     QTRY_COMPARE_WITH_TIMEOUT(display->outerGeometry(*about).topLeft(),
                               centredOn(display->screenSize(), outer.size()), waitMs);
     QCOMPARE(display->windowClass(*about), display->windowClass(mainWindow));
-    QCOMPARE(iconSizes(display->cardinals(*about, "_NET_WM_ICON")),
-             (QList<QSize>{{16, 16}, {32, 32}}));
+    QCOMPARE(iconSizes(display->cardinals(*about, "_NET_WM_ICON")), iconPictures);
 
     // Closed with its OK button, which has the focus, and opened again.
     PrivateXServer::press(*about, "Return");
@@ -176,8 +188,7 @@ void TestDesktopX11::messageBoxShowsTheIcon() {
     PrivateXServer::click(*about, webAddress);
     const auto message = display->waitForWindow(false);
     QVERIFY2(message, "no message said that no web browser could start");
-    QCOMPARE(iconSizes(display->cardinals(*message, "_NET_WM_ICON")),
-             (QList<QSize>{{16, 16}, {32, 32}}));
+    QCOMPARE(iconSizes(display->cardinals(*message, "_NET_WM_ICON")), iconPictures);
     PrivateXServer::press(*message, "Return");
     QVERIFY(waitUntil([&] { return !display->findWindow(false); }));
 }

@@ -22,6 +22,9 @@ declare -A iconSizes=(
     [share/icons/hicolor/16x16/apps/veltrane.png]=16x16
     [share/icons/hicolor/32x32/apps/veltrane.png]=32x32
     [share/icons/hicolor/48x48/apps/veltrane.png]=48x48
+    [share/icons/hicolor/64x64/apps/veltrane.png]=64x64
+    [share/icons/hicolor/128x128/apps/veltrane.png]=128x128
+    [share/icons/hicolor/256x256/apps/veltrane.png]=256x256
 )
 installed=(bin/veltrane "$desktop" "$metainfo" "${!iconSizes[@]}"
     share/icons/hicolor/scalable/apps/veltrane.svg share/doc/veltrane/copyright

@@ -34,9 +34,9 @@ public:
     // Others run X servers on this machine too: the first display number from
     // 99 up that no running server holds and where Xvfb really starts. Xvfb
     // takes over a lock left by a server that died.
-    PrivateXServer() {
+    explicit PrivateXServer(QSize screen = {1024, 768}) {
         for (int number = 99; number < 199 && display_ == nullptr; ++number) {
-            if (!heldByARunningServer(number)) tryDisplay(number);
+            if (!heldByARunningServer(number)) tryDisplay(number, screen);
         }
     }
     ~PrivateXServer() {
@@ -180,22 +180,32 @@ public:
     }
 
 private:
-    static bool heldByARunningServer(int number) {
+    // The process id an X server writes into the display's lock; empty when unlocked.
+    static QByteArray lockHolder(int number) {
         QFile lock(QString("/tmp/.X%1-lock").arg(number));
-        if (!lock.open(QIODevice::ReadOnly)) return false;
-        const QByteArray pid = lock.readAll().trimmed();
+        if (!lock.open(QIODevice::ReadOnly)) return {};
+        return lock.readAll().trimmed();
+    }
+
+    static bool heldByARunningServer(int number) {
+        if (!QFile::exists(QString("/tmp/.X%1-lock").arg(number))) return false;
+        const QByteArray pid = lockHolder(number);
         return pid.isEmpty() || QFile::exists("/proc/" + pid);
     }
 
-    void tryDisplay(int number) {
+    void tryDisplay(int number, QSize screen) {
         name_ = QString(":%1").arg(number).toUtf8();
         server_.setStandardOutputFile(QProcess::nullDevice());
         server_.setStandardErrorFile(QProcess::nullDevice());
-        server_.start("Xvfb", {name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        const QString size = QString("%1x%2x24").arg(screen.width()).arg(screen.height());
+        server_.start("Xvfb", {name_, "-screen", "0", size, "-nolisten", "tcp"});
         if (!server_.waitForStarted()) return;
         const QDeadlineTimer deadline(xtest::waitMs);
+        // Until the lock names this Xvfb, the display may still be another
+        // test's, whose server took the number first and made this one give up.
         while (!deadline.hasExpired() && server_.state() == QProcess::Running) {
-            display_ = XOpenDisplay(name_.constData());
+            if (lockHolder(number) == QByteArray::number(server_.processId()))
+                display_ = XOpenDisplay(name_.constData());
             if (display_ != nullptr) return;
             QTest::qSleep(100);
         }

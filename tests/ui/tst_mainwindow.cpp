@@ -25,6 +25,7 @@
 #include "support/WindowDriver.h"
 #include "ui/About.h"
 #include "ui/Main.h"
+#include "ui/ReadableColours.h"
 #include "ui/StringGrid.h"
 #include "ui/TrackBar.h"
 #include "ui/UpDown.h"
@@ -267,7 +268,13 @@ void TestMainWindow::placesEveryControlAsTheLayoutSays() {
         QCOMPARE(control->geometry(), bounds);
     QCOMPARE(captionOf(*control), caption);
     const QColor text = control->palette().color(QPalette::WindowText);
-    QCOMPARE(text, colour.isValid() ? colour : form.palette().color(QPalette::WindowText));
+    if (!colour.isValid()) {
+        QCOMPARE(text, form.palette().color(QPalette::WindowText));
+        return;
+    }
+    // The channel's hue, in a shade that reads well on the window's colour.
+    QCOMPARE(text.hue(), colour.hue());
+    QVERIFY(ContrastRatio(text, form.palette().color(QPalette::Window)) >= 4.5);
 }
 
 void TestMainWindow::slidersAndSpinsHaveTheirRanges_data() {

@@ -1,0 +1,385 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionGroupBox>
+#include <QStyleOptionHeader>
+#include <QtTest>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engine/ToneBuffer.h"
+#include "support/SilentWaveOut.h"
+#include "ui/About.h"
+#include "ui/Main.h"
+#include "ui/Messages.h"
+#include "ui/PaintImage.h"
+#include "ui/StringGrid.h"
+#include "ui/WaveformView.h"
+
+// Last: Xlib names its mouse buttons Button1..Button5, as the layout names two buttons.
+#include "support/PrivateXServer.h"
+
+// Both windows as a user's desktop shows them, on a private X server, in the
+// style, palette, font and screen scale that the test's environment sets
+// (CTest runs it under each): what the screen shows, pixel by pixel, must be
+// readable, sharp and whole.
+
+namespace {
+
+// WCAG's relative luminance of an sRGB colour.
+double luminance(QRgb colour) {
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) +
+           0.0722 * linear(qBlue(colour));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The area's colours, the most frequent first.
+QList<QRgb> coloursByFrequency(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y)];
+    QList<std::pair<int, QRgb>> byCount;
+    for (const auto& [colour, count] : counts) byCount.append({count, colour});
+    std::sort(byCount.begin(), byCount.end(), std::greater<>());
+    QList<QRgb> colours;
+    for (const auto& [count, colour] : byCount) colours << colour;
+    return colours;
+}
+
+// The colour that most pixels of the area have: what the text is drawn on.
+QRgb mostCommon(const QImage& image, const QRect& area) {
+    return coloursByFrequency(image, area).front();
+}
+
+// The contrast of a text drawn in the area: its fully covered pixels, the ones
+// that stand out most, against the colour it is drawn on.
+double textContrast(const QImage& image, const QRect& area) {
+    const QRgb ground = mostCommon(image, area);
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, contrast(image.pixel(x, y), ground));
+    return best;
+}
+
+// A window's pixels as the X server holds them, at the screen's resolution:
+// what changes have posted taken in, the window painted at once, and the X
+// server answers the grab after the painting.
+QImage screenshot(QWidget& window) {
+    QCoreApplication::sendPostedEvents();
+    window.repaint();
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// A control's place in its window's screenshot, in device pixels.
+QRect devicePlace(const QWidget& control, const QImage& shot, const QWidget& window) {
+    const double scale = double(shot.width()) / window.width();
+    const QRect logical(control.mapTo(&window, QPoint(0, 0)), control.size());
+    const QRect place(
+        QPoint(int(std::ceil(logical.left() * scale)), int(std::ceil(logical.top() * scale))),
+        QPoint(int(std::floor((logical.right() + 1) * scale)) - 1,
+               int(std::floor((logical.bottom() + 1) * scale)) - 1));
+    return place & shot.rect();
+}
+
+}  // namespace
+
+class TestAppearance : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void captionsStandOutFromTheWindow_data();
+    void captionsStandOutFromTheWindow();
+    void linksStandOutFromTheWindow_data();
+    void linksStandOutFromTheWindow();
+    void logoLetteringStandsOut();
+    void captionsFollowAPaletteChange();
+    void everyTextFitsItsControl();
+    void viewIsSharp();
+    void aboutLabelsKeepApart();
+
+private:
+    std::unique_ptr<SilentWaveOut> silent_;
+    std::unique_ptr<TMForm> window_;
+    std::unique_ptr<TFormAbout> about_;
+};
+
+void TestAppearance::initTestCase() {
+    SetMessageSink([](MessageKind, const QString& text) { qWarning() << "message:" << text; });
+    silent_ = std::make_unique<SilentWaveOut>();
+    window_ = std::make_unique<TMForm>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    about_ = std::make_unique<TFormAbout>();
+    FormAbout = about_.get();
+    qInfo() << "style" << QApplication::style()->name() << "scale" << window_->devicePixelRatioF()
+            << "window colour" << window_->palette().color(QPalette::Window).name();
+}
+
+void TestAppearance::cleanupTestCase() {
+    FormAbout = nullptr;
+    about_.reset();
+    if (window_) window_->close();
+    window_.reset();
+    silent_.reset();
+    SetMessageSink({});
+}
+
+void TestAppearance::captionsStandOutFromTheWindow_data() {
+    QTest::addColumn<QString>("caption");
+    for (const char* name : {"Label1", "Label3", "Label2", "Label4", "Label5", "Label6"})
+        QTest::newRow(name) << name;
+}
+
+// WCAG AA asks 4.5:1 for text of this size.
+void TestAppearance::captionsStandOutFromTheWindow() {
+    QFETCH(QString, caption);
+    const auto* label = window_->findChild<QLabel*>(caption);
+    QVERIFY(label != nullptr);
+    const QImage shot = screenshot(*window_);
+    const double ratio = textContrast(shot, devicePlace(*label, shot, *window_));
+    qInfo("%s (%s): %.2f:1", qPrintable(caption), qPrintable(label->text()), ratio);
+    QVERIFY2(ratio >= 4.5, qPrintable(QString("%1:1").arg(ratio, 0, 'f', 2)));
+}
+
+void TestAppearance::linksStandOutFromTheWindow_data() {
+    QTest::addColumn<QString>("link");
+    QTest::newRow("web address") << "Label2";
+    QTest::newRow("mail address") << "Label3";
+}
+
+void TestAppearance::linksStandOutFromTheWindow() {
+    QFETCH(QString, link);
+    about_->Present();
+    QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
+    const auto* label = about_->findChild<QLabel*>(link);
+    const QImage shot = screenshot(*about_);
+    const double ratio = textContrast(shot, devicePlace(*label, shot, *about_));
+    qInfo("%s: %.2f:1", qPrintable(label->text()), ratio);
+    QVERIFY2(ratio >= 4.5, qPrintable(QString("%1:1").arg(ratio, 0, 'f', 2)));
+}
+
+// The name in the logo, large text, where WCAG asks 3:1: its letters, the
+// second most frequent colour where they stand (their smoothed edges come in
+// many shades, each rarer), against the most frequent, the ground around them.
+void TestAppearance::logoLetteringStandsOut() {
+    about_->Present();
+    QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
+    const auto* logo = about_->findChild<QLabel*>("Image1");
+    const QImage shot = screenshot(*about_);
+    const QRect place = devicePlace(*logo, shot, *about_);
+    const double scale = double(shot.width()) / about_->width();
+    // The name's letters lie in the logo's columns 69..199, rows 15..40.
+    const QRect name(place.left() + int(69 * scale), place.top() + int(15 * scale),
+                     int(130 * scale), int(26 * scale));
+    const QList<QRgb> colours = coloursByFrequency(shot, name);
+    QVERIFY(colours.size() >= 2);
+    const double ratio = contrast(colours[0], colours[1]);
+    qInfo("logo lettering: %.2f:1", ratio);
+    QVERIFY2(ratio >= 3, qPrintable(QString("%1:1").arg(ratio, 0, 'f', 2)));
+}
+
+// A desktop that turns dark while the program runs: the captions take new
+// shades from the new palette.
+void TestAppearance::captionsFollowAPaletteChange() {
+    const QPalette before = QApplication::palette();
+    const bool wasDark = before.color(QPalette::Window).lightness() < 128;
+    QApplication::setPalette(
+        QPalette(wasDark ? QColor(0xf0, 0xf0, 0xf0) : QColor(0x30, 0x30, 0x30)));
+    const QImage shot = screenshot(*window_);
+    QApplication::setPalette(before);
+    for (const char* name : {"Label1", "Label3", "Label2", "Label4", "Label5", "Label6"}) {
+        const auto* label = window_->findChild<QLabel*>(name);
+        const double ratio = textContrast(shot, devicePlace(*label, shot, *window_));
+        QVERIFY2(ratio >= 4.5, qPrintable(QString("%1 %2:1").arg(name).arg(ratio, 0, 'f', 2)));
+    }
+}
+
+namespace {
+
+// Whether a text in a control's font fits the room the style leaves it; a
+// line for the report when not.
+QString unfit(const QWidget& control, const QString& text, const QRect& room, const QFont& font) {
+    const QFontMetrics metrics(font);
+    const QSize needed(metrics.horizontalAdvance(text), metrics.height());
+    if (needed.width() <= room.width() && needed.height() <= room.height()) return {};
+    return QString("%1 \"%2\": %3 x %4 in %5 x %6")
+        .arg(control.objectName(), text)
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(room.width())
+        .arg(room.height());
+}
+
+QStringList unfitHeadings(const TStringGrid& grid) {
+    QStringList found;
+    const QHeaderView& header = *grid.horizontalHeader();
+    for (int column = 1; column < grid.columnCount(); ++column) {
+        QStyleOptionHeader option;
+        option.initFrom(&header);
+        option.state |= QStyle::State_Horizontal | QStyle::State_Raised;
+        option.orientation = Qt::Horizontal;
+        option.section = column;
+        option.text = grid.cell(column, 0);
+        option.textAlignment = header.defaultAlignment();
+        option.rect = QRect(header.sectionViewportPosition(column), 0, header.sectionSize(column),
+                            header.height());
+        const QRect room = header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
+        // A heading's own font, where it has one, is the one the header draws it in.
+        const QVariant own = grid.model()->headerData(column, Qt::Horizontal, Qt::FontRole);
+        const QString line =
+            unfit(header, option.text, room, own.isValid() ? own.value<QFont>() : header.font());
+        if (!line.isEmpty()) found << line;
+    }
+    return found;
+}
+
+}  // namespace
+
+// Every caption, heading, button label and group title whole, in whatever
+// font stands in for the layout's and whatever room the style leaves.
+void TestAppearance::everyTextFitsItsControl() {
+    QStringList found;
+    const auto note = [&found](const QString& line) {
+        if (!line.isEmpty()) found << line;
+    };
+    for (const QLabel* label : window_->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
+            note(unfit(*label, label->text(), label->contentsRect(), label->font()));
+    }
+    for (const QPushButton* button : window_->findChildren<QPushButton*>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        note(unfit(*button, button->text(),
+                   button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button),
+                   button->font()));
+    }
+    for (const QCheckBox* box : window_->findChildren<QCheckBox*>()) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        note(unfit(*box, box->text(),
+                   box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box),
+                   box->font()));
+    }
+    for (const QGroupBox* group : window_->findChildren<QGroupBox*>()) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                           QStyle::SC_GroupBoxLabel, group);
+        note(unfit(*group, group->title(), title & group->rect(), group->font()));
+    }
+    found << unfitHeadings(*window_->ui.AudiogramGrid);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join("; ")));
+}
+
+namespace {
+
+// The most pixels two curves joining the view's frames in the screen's
+// pixels can set: one per step along each segment's longer side.
+int mostCurvePixels(qreal ratio) {
+    const int points = std::min(PlotPointCount, static_cast<int>(ToneFrameCount));
+    int most = 0;
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+        const auto at = [&](int frame) {
+            const int height = ReadToneByte(ToneBuffer, 2 * std::size_t(frame) + channel) / 2;
+            return QPoint(int(std::lround(frame * ratio)), int(std::lround(height * ratio)));
+        };
+        for (int frame = 1; frame < points; ++frame) {
+            const QPoint step = at(frame) - at(frame - 1);
+            most += std::max(std::abs(step.x()), std::abs(step.y()));
+        }
+    }
+    return most;
+}
+
+}  // namespace
+
+// The view on the screen: the background's dots black on white, nothing in
+// between, the curves pure red and blue one screen pixel wide, and no more
+// of them than lines in the screen's pixels set; the picture's last row
+// leaves the panel's colour.
+void TestAppearance::viewIsSharp() {
+    const QWidget& view = *window_->ui.FImage;
+    const QImage shot = screenshot(*window_);
+    const qreal ratio = double(shot.width()) / window_->width();
+    const QRect place = devicePlace(view, shot, *window_);
+    const QRgb panel = window_->palette().color(QPalette::Window).rgb();
+    const int pictureRows = int(128 * ratio) - 1;
+    const QList<QRgb> sharp{qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 0, 255)};
+    int curvePixels = 0;
+    QStringList blurred;
+    QList<int> columnsWithoutCurve;
+    for (int x = place.left(); x <= place.right(); ++x) {
+        bool curve = false;
+        for (int y = place.top(); y <= place.bottom(); ++y) {
+            const QRgb pixel = shot.pixel(x, y);
+            const bool below = y - place.top() >= pictureRows;
+            if (!sharp.contains(pixel) && !(below && pixel == panel) && blurred.size() < 5)
+                blurred << QString("%1, %2: #%3").arg(x).arg(y).arg(pixel & 0xffffff, 6, 16);
+            if (pixel == qRgb(255, 0, 0) || pixel == qRgb(0, 0, 255)) {
+                ++curvePixels;
+                curve = true;
+            }
+        }
+        if (!curve) columnsWithoutCurve << x;
+    }
+    QVERIFY2(blurred.isEmpty(), qPrintable(blurred.join("; ")));
+    QVERIFY2(columnsWithoutCurve.isEmpty(),
+             qPrintable(QString("%1 columns without a curve").arg(columnsWithoutCurve.size())));
+    qInfo("curve pixels: %d of at most %d", curvePixels, mostCurvePixels(ratio));
+    QVERIFY(curvePixels <= mostCurvePixels(ratio));
+}
+
+// The About window's labels size themselves to their texts; in whatever font
+// stands in, none runs into another.
+void TestAppearance::aboutLabelsKeepApart() {
+    about_->Present();
+    QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
+    const QList<QLabel*> labels = about_->findChildren<QLabel*>();
+    for (const QLabel* label : labels) {
+        for (const QLabel* other : labels) {
+            if (label == other || label->text().isEmpty() || other->text().isEmpty()) continue;
+            QVERIFY2(!label->geometry().intersects(other->geometry()),
+                     qPrintable(label->objectName() + " runs into " + other->objectName()));
+        }
+    }
+}
+
+// The X server comes first: the application connects to it as it starts.
+int main(int argc, char* argv[]) {
+    PrivateXServer display(QSize(1920, 1200));
+    if (!display.answers()) {
+        qCritical("Xvfb did not start");
+        return 1;
+    }
+    qputenv("DISPLAY", display.name());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    TestAppearance test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_appearance.moc"

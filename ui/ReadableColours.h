@@ -1,0 +1,30 @@
+// Text colours that stay readable on the window colour the desktop's palette
+// gives, light or dark, and follow that palette when it changes.
+#pragma once
+
+#include <QColor>
+#include <functional>
+
+class QPalette;
+class QWidget;
+
+// WCAG's contrast ratio of two colours, from 1 (equal) to 21 (black on white).
+double ContrastRatio(const QColor& first, const QColor& second);
+
+// WCAG AA asks 4.5:1 for text of the windows' size. Small text is drawn
+// smoothed, and the pixels of its thin strokes do not quite reach its colour
+// (light on dark, a colour of 4.7:1 showed 4.46:1 on the screen in Liberation
+// Sans and 4.43:1 in DejaVu Sans), so shades aim higher.
+constexpr double ReadableContrast = 5;
+
+// The shade of `colour`, darker or lighter, nearest to it that reaches
+// `ratio` against `ground`; `colour` itself when it does already, and black
+// or white, whichever stands out more, on a ground where no shade does.
+QColor ReadableShade(const QColor& colour, const QColor& ground, double ratio = ReadableContrast);
+
+// Runs `apply` now and again whenever the palette of `window` changes.
+void FollowPalette(QWidget& window, std::function<void()> apply);
+
+// Draws `text` in a readable shade of the colour `hue` picks from its
+// window's palette, now and after every change of that palette.
+void KeepTextReadable(QWidget& text, std::function<QColor(const QPalette&)> hue);
