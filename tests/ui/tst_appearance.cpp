@@ -13,6 +13,7 @@
 #include <map>
 
 #include "engine/ToneBuffer.h"
+#include "support/GroupBoxTitle.h"
 #include "support/SilentWaveOut.h"
 #include "ui/About.h"
 #include "ui/Main.h"
@@ -283,13 +284,8 @@ void TestAppearance::everyTextFitsItsControl() {
                    box->font()));
     }
     for (const QGroupBox* group : window_->findChildren<QGroupBox*>()) {
-        QStyleOptionGroupBox option;
-        option.initFrom(group);
-        option.text = group->title();
-        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-        const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                           QStyle::SC_GroupBoxLabel, group);
-        note(unfit(*group, group->title(), title & group->rect(), group->font()));
+        note(unfit(*group, group->title(), groupBoxTitleRect(*group) & group->rect(),
+                   group->font()));
     }
     found << unfitHeadings(*window_->ui.AudiogramGrid);
     QVERIFY2(found.isEmpty(), qPrintable(found.join("; ")));

@@ -19,6 +19,7 @@
 #include "support/ChannelControls.h"
 #include "support/ChannelTone.h"
 #include "support/DecimalSeparator.h"
+#include "support/GroupBoxTitle.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SilentWaveOut.h"
 #include "support/UserClicks.h"
@@ -359,12 +360,7 @@ void TestMainWindow::everyCaptionFitsItsPlace() {
                  qPrintable(heading));
     }
     QGroupBox* group = form.ui.GroupBox1;
-    QStyleOptionGroupBox option;
-    option.initFrom(group);
-    option.text = group->title();
-    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-    const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                       QStyle::SC_GroupBoxLabel, group);
+    const QRect title = groupBoxTitleRect(*group);
     QVERIFY(group->rect().contains(title));
     QVERIFY(group->fontMetrics().horizontalAdvance(group->title()) <= title.width());
 }
