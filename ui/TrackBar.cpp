@@ -36,10 +36,10 @@ bool TTrackBar::event(QEvent* event) {
     return handled;
 }
 
-// The slider pages only on a press on its groove, a few pixels high; on the
-// platform the layout was made for, a press anywhere beside the thumb pages,
-// so it is taken to the groove in the same column. Below or above the thumb it
-// stays where it is and does nothing.
+// Qt's slider pages only on a press on its groove, a few pixels high, where
+// the user expects a press anywhere on the track beside the thumb to page; so
+// such a press is taken to the groove in the same column. Below or above the
+// thumb it stays where it is and does nothing.
 void TTrackBar::mousePressEvent(QMouseEvent* event) {
     QStyleOptionSlider option;
     initStyleOption(&option);

@@ -9,9 +9,9 @@
 #include "ui/Messages.h"
 #include "ui/TrackBar.h"
 
-// Ctrl with Enter or Backspace, as the keyboard of the layout's platform
-// delivers them: a line feed (10) and the delete character (127), control
-// characters like Ctrl+letters, not Enter and not a word deletion.
+// Ctrl with Enter or Backspace delivers a line feed (10) and the delete
+// character (127) to the edits' key handlers: control characters like
+// Ctrl+letters, refused as those are, not Enter and not a word deletion.
 class TestControlKeys : public QObject {
     Q_OBJECT
 private slots:

@@ -5,9 +5,9 @@
 
 #include "ui/TrackBar.h"
 
-// A press on a slider, as the layout's platform treats it: anywhere on the
-// control beside the thumb it pages by 2 towards the press, whatever the
-// style draws of the groove; on the thumb, or in its column, it pages not.
+// A press on a slider: anywhere on the control beside the thumb it pages by 2
+// towards the press, whatever the style draws of the groove; on the thumb, or
+// in its column, it pages not.
 class TestTrackBarPress : public QObject {
     Q_OBJECT
 private slots:
