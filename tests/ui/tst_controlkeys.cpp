@@ -1,13 +1,12 @@
 #include <QKeyEvent>
 #include <QtTest>
-#include <memory>
+#include <optional>
 
+#include "support/ChannelControls.h"
 #include "support/DecimalSeparator.h"
 #include "support/SilentWaveOut.h"
+#include "support/WindowDriver.h"
 #include "ui/Edit.h"
-#include "ui/Main.h"
-#include "ui/Messages.h"
-#include "ui/TrackBar.h"
 
 // Ctrl with Enter or Backspace delivers a line feed (10) and the delete
 // character (127) to the edits' key handlers: control characters like
@@ -24,21 +23,19 @@ private slots:
     void editsNeitherApplyNorDelete();
 
 private:
-    std::unique_ptr<SilentWaveOut> silent_;
-    std::unique_ptr<TMForm> window_;
+    std::optional<WindowDriver<SilentWaveOut>> driver_;
 };
 
 void TestControlKeys::init() {
     UseDecimalSeparator(".");
-    SetMessageSink([](MessageKind, const QString& text) { QFAIL(qPrintable(text)); });
-    silent_ = std::make_unique<SilentWaveOut>();
-    window_ = std::make_unique<TMForm>();
+    driver_.emplace();
+    driver_->openWindow();
 }
 
 void TestControlKeys::cleanup() {
-    window_.reset();
-    silent_.reset();
-    SetMessageSink({});
+    const QString message = driver_->firstText();
+    driver_.reset();
+    QVERIFY2(message.isEmpty(), qPrintable(message));
 }
 
 void TestControlKeys::keysDeliverTheirCharacters_data() {
@@ -62,51 +59,44 @@ void TestControlKeys::keysDeliverTheirCharacters() {
 }
 
 void TestControlKeys::editsNeitherApplyNorDelete_data() {
-    QTest::addColumn<QString>("edit");
-    QTest::addColumn<QString>("slider");
+    QTest::addColumn<Channel>("channel");
+    QTest::addColumn<Quantity>("quantity");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("key");
+    const struct {
+        const char* name;
+        Quantity quantity;
+        const char* typed;
+    } quantities[] = {{"frequency", Quantity::Frequency, "440"},
+                      {"phase", Quantity::Phase, "90"},
+                      {"volume", Quantity::Volume, "20"}};
     for (const int key : {int(Qt::Key_Return), int(Qt::Key_Backspace)}) {
-        const char* name = key == Qt::Key_Return ? "Ctrl+Enter" : "Ctrl+Backspace";
-        QTest::addRow("left frequency, %s", name) << "RFreqEdit"
-                                                  << "RFreqTrackBar"
-                                                  << "440" << key;
-        QTest::addRow("right frequency, %s", name) << "LFreqEdit"
-                                                   << "LFreqTrackBar"
-                                                   << "440" << key;
-        QTest::addRow("left phase, %s", name) << "RPhaseEdit"
-                                              << "RPhaseTrackBar"
-                                              << "90" << key;
-        QTest::addRow("right phase, %s", name) << "LPhaseEdit"
-                                               << "LPhaseTrackBar"
-                                               << "90" << key;
-        QTest::addRow("left volume, %s", name) << "Edit2"
-                                               << "RAmplitudeTrackBar"
-                                               << "20" << key;
-        QTest::addRow("right volume, %s", name) << "Edit1"
-                                                << "LAmplitudeTrackBar"
-                                                << "20" << key;
+        const char* keyName = key == Qt::Key_Return ? "Ctrl+Enter" : "Ctrl+Backspace";
+        for (const auto& [name, quantity, typed] : quantities) {
+            for (const Channel channel : {Channel::Left, Channel::Right}) {
+                QTest::addRow("%s %s, %s", channel == Channel::Left ? "left" : "right", name,
+                              keyName)
+                    << channel << quantity << QString(typed) << key;
+            }
+        }
     }
 }
 
 // Enter would move the slider to the typed value, and a word deletion would
 // empty the edit: neither happens.
 void TestControlKeys::editsNeitherApplyNorDelete() {
-    QFETCH(QString, edit);
-    QFETCH(QString, slider);
+    QFETCH(Channel, channel);
+    QFETCH(Quantity, quantity);
     QFETCH(QString, typed);
     QFETCH(int, key);
-    auto* entry = window_->findChild<TEdit*>(edit);
-    const auto* bar = window_->findChild<TTrackBar*>(slider);
-    QVERIFY(entry != nullptr);
-    QVERIFY(bar != nullptr);
-    const int position = bar->position();
-    entry->setText(typed);
+    const QuantityControls controls = driver_->channel(channel).of(quantity);
+    const int position = controls.slider.position();
+    controls.edit.setText(typed);
 
-    QTest::keyClick(entry, Qt::Key(key), Qt::ControlModifier);
+    QTest::keyClick(&controls.edit, Qt::Key(key), Qt::ControlModifier);
 
-    QCOMPARE(entry->text(), typed);
-    QCOMPARE(bar->position(), position);
+    QCOMPARE(controls.edit.text(), typed);
+    QCOMPARE(controls.slider.position(), position);
 }
 
 QTEST_MAIN(TestControlKeys)
