@@ -23,6 +23,7 @@ constexpr int waitMs = 10'000;
 
 // One client or sink input as `pactl list` prints it.
 struct Listed {
+    int index = -1;
     QList<int> volumes;  // per channel, where the entry has a volume
     QMap<QString, QString> properties;
 };
@@ -52,7 +53,10 @@ QList<Listed> listed(const QString& kind) {
     QList<Listed> entries;
     static const QRegularExpression property(R"re(^\s+([\w.-]+) = "(.*)"$)re");
     for (const QString& line : pactl({"list", kind}).value_or("").split('\n')) {
-        if (!line.isEmpty() && !line.front().isSpace()) entries.append(Listed{});
+        if (!line.isEmpty() && !line.front().isSpace()) {
+            entries.append(Listed{});
+            entries.back().index = line.section('#', 1).toInt();
+        }
         if (entries.isEmpty()) continue;
         if (line.trimmed().startsWith("Volume:")) entries.back().volumes = volumesOf(line);
         const auto match = property.match(line);
@@ -71,14 +75,8 @@ std::optional<Listed> ours(const QString& kind) {
 }
 
 std::optional<int> ourSinkInputIndex() {
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    const QStringList entries = pactl({"list", "sink-inputs"}).value_or("").split("Sink Input #");
-    for (const QString& entry : entries) {
-        if (entry.contains(QString("application.process.id = \"%1\"").arg(pid))) {
-            return entry.section('\n', 0, 0).toInt();
-        }
-    }
-    return std::nullopt;
+    const auto stream = ours("sink-inputs");
+    return stream ? std::optional<int>(stream->index) : std::nullopt;
 }
 
 bool waitForOurStream() {

@@ -267,22 +267,18 @@ void TestAppearance::everyTextFitsItsControl() {
         if (!label->text().isEmpty())
             note(unfit(*label, label->text(), label->contentsRect(), label->font()));
     }
-    for (const QPushButton* button : window_->findChildren<QPushButton*>()) {
+    // A button's or a check box's label, in the room its style leaves it.
+    const auto noteButton = [&note](const QAbstractButton& button, QStyle::SubElement contents) {
         QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        note(unfit(*button, button->text(),
-                   button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button),
-                   button->font()));
-    }
-    for (const QCheckBox* box : window_->findChildren<QCheckBox*>()) {
-        QStyleOptionButton option;
-        option.initFrom(box);
-        option.text = box->text();
-        note(unfit(*box, box->text(),
-                   box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box),
-                   box->font()));
-    }
+        option.initFrom(&button);
+        option.text = button.text();
+        note(unfit(button, button.text(),
+                   button.style()->subElementRect(contents, &option, &button), button.font()));
+    };
+    for (const QPushButton* button : window_->findChildren<QPushButton*>())
+        noteButton(*button, QStyle::SE_PushButtonContents);
+    for (const QCheckBox* box : window_->findChildren<QCheckBox*>())
+        noteButton(*box, QStyle::SE_CheckBoxContents);
     for (const QGroupBox* group : window_->findChildren<QGroupBox*>()) {
         note(unfit(*group, group->title(), groupBoxTitleRect(*group) & group->rect(),
                    group->font()));
