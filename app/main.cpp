@@ -7,9 +7,9 @@
 
 #include "app/Application.h"
 #include "ui/About.h"
-#include "ui/Desktop.h"
 #include "ui/Main.h"
 #include "ui/Messages.h"
+#include "ui/desktop/Desktop.h"
 
 int main(int argc, char* argv[]) {
     TApplication application(argc, argv);

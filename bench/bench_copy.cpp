@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "ui/DataPointTable.h"
-#include "ui/StringGrid.h"
+#include "ui/widgets/StringGrid.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "tests/support/SilentWaveOut.h"
 #include "ui/Main.h"
-#include "ui/TrackBar.h"
+#include "ui/widgets/TrackBar.h"
 
 namespace {
 

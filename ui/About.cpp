@@ -6,13 +6,13 @@
 #include <QWindow>
 #include <initializer_list>
 
-#include "ui/AccessibleRoles.h"
-#include "ui/Desktop.h"
-#include "ui/LinkLabel.h"
 #include "ui/Messages.h"
-#include "ui/Placement.h"
-#include "ui/ReadableColours.h"
-#include "ui/TextFit.h"
+#include "ui/desktop/AccessibleRoles.h"
+#include "ui/desktop/Desktop.h"
+#include "ui/desktop/Placement.h"
+#include "ui/desktop/ReadableColours.h"
+#include "ui/desktop/TextFit.h"
+#include "ui/widgets/LinkLabel.h"
 #include "ui_About.h"
 
 TFormAbout* FormAbout = nullptr;

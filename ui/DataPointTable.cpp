@@ -1,7 +1,7 @@
 #include "ui/DataPointTable.h"
 
 #include "ui/NumberText.h"
-#include "ui/StringGrid.h"
+#include "ui/widgets/StringGrid.h"
 
 void WriteTableHeadings(TStringGrid& grid) {
     grid.setCell(1, 0, QStringLiteral("L Frequency"));

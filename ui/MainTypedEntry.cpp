@@ -9,12 +9,12 @@
 
 #include "engine/ToneBuffer.h"
 #include "ui/ChannelUnits.h"
-#include "ui/Edit.h"
 #include "ui/Main.h"
 #include "ui/NumberText.h"
-#include "ui/TrackBar.h"
-#include "ui/UpDown.h"
 #include "ui/WaveformView.h"
+#include "ui/widgets/Edit.h"
+#include "ui/widgets/TrackBar.h"
+#include "ui/widgets/UpDown.h"
 
 namespace {
 

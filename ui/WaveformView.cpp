@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "engine/ToneBuffer.h"
-#include "ui/PaintImage.h"
+#include "ui/widgets/PaintImage.h"
 
 int PlotPointCount = 0;
 

@@ -13,9 +13,9 @@
 #include <cstdlib>
 
 #include "support/SilentWaveOut.h"
-#include "ui/Edit.h"
 #include "ui/Main.h"
 #include "ui/Messages.h"
+#include "ui/widgets/Edit.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QMetaType>
 #include <cstdint>
 
-#include "ui/Edit.h"
 #include "ui/Main.h"
-#include "ui/TrackBar.h"
-#include "ui/UpDown.h"
+#include "ui/widgets/Edit.h"
+#include "ui/widgets/TrackBar.h"
+#include "ui/widgets/UpDown.h"
 
 enum class Channel { Left, Right };
 Q_DECLARE_METATYPE(Channel)

@@ -9,7 +9,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
-#include "ui/UpDown.h"
+#include "ui/widgets/UpDown.h"
 
 // The option a slider paints itself with, which only its own class may ask for.
 class SliderStyleOption : private QSlider {

@@ -18,9 +18,9 @@
 #include "ui/About.h"
 #include "ui/Main.h"
 #include "ui/Messages.h"
-#include "ui/PaintImage.h"
-#include "ui/StringGrid.h"
 #include "ui/WaveformView.h"
+#include "ui/widgets/PaintImage.h"
+#include "ui/widgets/StringGrid.h"
 
 // Last: Xlib names its mouse buttons Button1..Button5, as the layout names two buttons.
 #include "support/PrivateXServer.h"

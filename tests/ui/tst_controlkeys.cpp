@@ -6,7 +6,7 @@
 #include "support/DecimalSeparator.h"
 #include "support/SilentWaveOut.h"
 #include "support/WindowDriver.h"
-#include "ui/Edit.h"
+#include "ui/widgets/Edit.h"
 
 // Ctrl with Enter or Backspace delivers a line feed (10) and the delete
 // character (127) to the edits' key handlers: control characters like

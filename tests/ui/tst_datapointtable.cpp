@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "support/SilentWaveOut.h"
-#include "ui/Edit.h"
 #include "ui/Main.h"
-#include "ui/StringGrid.h"
+#include "ui/widgets/Edit.h"
+#include "ui/widgets/StringGrid.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "support/StopOnFailure.h"
 #include "support/WindowDriver.h"
 #include "ui/Main.h"
-#include "ui/TrackBar.h"
+#include "ui/widgets/TrackBar.h"
 
 // The window on a real sound server that stops answering, that dies and comes
 // back, or that plays on while the user moves a slider ten thousand times.

@@ -12,9 +12,9 @@
 #include "support/MonitorRecorder.h"
 #include "support/RecordedLoop.h"
 #include "support/WindowDriver.h"
-#include "ui/Edit.h"
 #include "ui/Main.h"
-#include "ui/TrackBar.h"
+#include "ui/widgets/Edit.h"
+#include "ui/widgets/TrackBar.h"
 
 // The window on the private sound server: what the user hears, recorded from
 // the server's null sink, and what the user is told when the device fails.

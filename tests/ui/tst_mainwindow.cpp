@@ -26,10 +26,10 @@
 #include "support/WindowDriver.h"
 #include "ui/About.h"
 #include "ui/Main.h"
-#include "ui/ReadableColours.h"
-#include "ui/StringGrid.h"
-#include "ui/TrackBar.h"
-#include "ui/UpDown.h"
+#include "ui/desktop/ReadableColours.h"
+#include "ui/widgets/StringGrid.h"
+#include "ui/widgets/TrackBar.h"
+#include "ui/widgets/UpDown.h"
 
 namespace {
 

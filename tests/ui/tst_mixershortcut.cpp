@@ -4,7 +4,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "ui/MixerShortcut.h"
+#include "ui/desktop/MixerShortcut.h"
 
 // The mixer button as it depends on what is installed: the programs on PATH
 // and the icon theme. Each test builds a private PATH and theme of stand-ins.

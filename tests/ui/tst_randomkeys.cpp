@@ -8,8 +8,8 @@
 #include "support/ChannelControls.h"
 #include "support/SilentWaveOut.h"
 #include "support/WindowDriver.h"
-#include "ui/Edit.h"
 #include "ui/Main.h"
+#include "ui/widgets/Edit.h"
 
 // Each of the window's six edits under a long run of random keys, as a user
 // hammering the keyboard would press them: the frequency and phase edits

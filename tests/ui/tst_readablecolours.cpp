@@ -1,7 +1,7 @@
 #include <QtTest>
 #include <cmath>
 
-#include "ui/ReadableColours.h"
+#include "ui/desktop/ReadableColours.h"
 
 // The shades the captions and links are drawn in: the channel's own colour
 // where it reads well, otherwise the nearest darker or lighter shade of the

@@ -3,7 +3,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "ui/TrackBar.h"
+#include "ui/widgets/TrackBar.h"
 
 // A press on a slider: anywhere on the control beside the thumb it pages by 2
 // towards the press, whatever the style draws of the groove; on the thumb, or

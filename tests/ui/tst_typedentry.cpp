@@ -12,11 +12,11 @@
 #include "support/DecimalSeparator.h"
 #include "support/SilentWaveOut.h"
 #include "support/WindowDriver.h"
-#include "ui/Edit.h"
 #include "ui/Main.h"
 #include "ui/NumberText.h"
-#include "ui/TrackBar.h"
-#include "ui/UpDown.h"
+#include "ui/widgets/Edit.h"
+#include "ui/widgets/TrackBar.h"
+#include "ui/widgets/UpDown.h"
 
 namespace {
 

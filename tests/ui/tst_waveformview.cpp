@@ -3,8 +3,8 @@
 #include <numbers>
 
 #include "engine/ToneBuffer.h"
-#include "ui/PaintImage.h"
 #include "ui/WaveformView.h"
+#include "ui/widgets/PaintImage.h"
 
 namespace {
 

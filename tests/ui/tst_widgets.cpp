@@ -5,9 +5,9 @@
 #include <QtTest>
 
 #include "support/UserClicks.h"
-#include "ui/StringGrid.h"
-#include "ui/TrackBar.h"
-#include "ui/UpDown.h"
+#include "ui/widgets/StringGrid.h"
+#include "ui/widgets/TrackBar.h"
+#include "ui/widgets/UpDown.h"
 
 namespace {
 

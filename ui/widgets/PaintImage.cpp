@@ -1,4 +1,4 @@
-#include "ui/PaintImage.h"
+#include "ui/widgets/PaintImage.h"
 
 #include <QPainter>
 #include <algorithm>

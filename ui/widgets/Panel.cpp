@@ -1,3 +1,3 @@
-#include "ui/Panel.h"
+#include "ui/widgets/Panel.h"
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {}

@@ -1,4 +1,4 @@
-#include "ui/ReadableColours.h"
+#include "ui/desktop/ReadableColours.h"
 
 #include <QEvent>
 #include <QPalette>

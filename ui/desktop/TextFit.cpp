@@ -1,4 +1,4 @@
-#include "ui/TextFit.h"
+#include "ui/desktop/TextFit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -11,7 +11,7 @@
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionHeader>
 
-#include "ui/StringGrid.h"
+#include "ui/widgets/StringGrid.h"
 
 namespace {
 

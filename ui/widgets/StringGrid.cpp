@@ -1,4 +1,4 @@
-#include "ui/StringGrid.h"
+#include "ui/widgets/StringGrid.h"
 
 #include <QHeaderView>
 #include <QLabel>

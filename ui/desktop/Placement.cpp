@@ -1,4 +1,4 @@
-#include "ui/Placement.h"
+#include "ui/desktop/Placement.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "ui/Edit.h"
+#include "ui/widgets/Edit.h"
 
 #include <QAccessible>
 #include <QInputMethodEvent>

@@ -1,9 +1,9 @@
-#include "ui/AccessibleRoles.h"
+#include "ui/desktop/AccessibleRoles.h"
 
 #include <QAccessibleWidget>
 #include <QWidget>
 
-#include "ui/LinkLabel.h"
+#include "ui/widgets/LinkLabel.h"
 
 namespace {
 

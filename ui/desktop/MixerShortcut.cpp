@@ -1,4 +1,4 @@
-#include "ui/MixerShortcut.h"
+#include "ui/desktop/MixerShortcut.h"
 
 #include <QAbstractButton>
 #include <QBitmap>
