@@ -34,6 +34,8 @@ namespace {
 constexpr qint64 clickBoundMs = 1500;
 // A server that is back is found again and played to within this.
 constexpr qint64 comebackBoundMs = 2000;
+// Once the stream plays again, a whole loop of the tone is heard within this.
+constexpr qint64 comebackHeardMs = 2500;
 // The longest the event loop may go without turning during a slider storm.
 constexpr qint64 answerBoundMs = 200;
 // ThreadSanitizer makes every byte access of the fill and of the stream's copy
@@ -98,6 +100,12 @@ void verifyPlaysTheLoop(std::chrono::milliseconds duration, Dropouts dropouts) {
     for (std::size_t i = played->start.recordingIndex; i + 1 < recording.size(); i += frameSize) {
         QVERIFY2(!isSilentFrame(recording, i), qPrintable(QString("silence at byte %1").arg(i)));
     }
+}
+
+// Whether the recording joins the loop and then goes on for a whole loop.
+bool playsAWholeLoop(const Bytes& recording, const Bytes& loop) {
+    const auto start = findAlignment(recording, 0, loop, loop.size() - frameSize);
+    return start && recording.size() - start->recordingIndex >= loop.size();
 }
 
 // Opens the window's device on another server than the suite's: the backend
@@ -237,8 +245,12 @@ void TestFaults::toneComesBackWhenTheServerReturns() {
         const ScopedEnvironment recorded("PULSE_SERVER", server.address());
         QVERIFY2(recorder.start(error), error.c_str());
     }
-    QTest::qWait(2500);
+    // Heard once it has played the whole changed loop; the recording goes on
+    // until then, within the bound.
+    QDeadlineTimer bound(comebackHeardMs);
+    while (!playsAWholeLoop(recorder.soFar(), loop) && !bound.hasExpired()) QTest::qWait(50);
     const Bytes recorded = recorder.stop();
+    qInfo("recorded %lld ms", comebackHeardMs - bound.remainingTime());
 
     const auto played =
         alignThenFollow(recorded, {0, loop.size() - frameSize, "the tone did not come back"}, loop,
