@@ -131,22 +131,21 @@ public:
 
     // A property of 32-bit items (cardinals, windows, atoms); empty when unset.
     std::vector<long> cardinals(unsigned long window, const char* property) const {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        const Atom atom = XInternAtom(display_, property, False);
-        if (XGetWindowProperty(display_, window, atom, 0, 1 << 20, False, AnyPropertyType, &type,
-                               &format, &count, &after, &data) != Success)
-            return {};
         std::vector<long> values;
-        if (data != nullptr && format == 32) {
+        readProperty(window, property, 32, [&](const unsigned char* data, unsigned long count) {
             const auto* items = reinterpret_cast<const long*>(data);
             values.assign(items, items + count);
-        }
-        if (data != nullptr) XFree(data);
+        });
         return values;
+    }
+
+    // A property of text in UTF-8; empty when unset.
+    QString text(unsigned long window, const char* property) const {
+        QString value;
+        readProperty(window, property, 8, [&](const unsigned char* data, unsigned long count) {
+            value = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(count));
+        });
+        return value;
     }
 
     // The window's class, the second half of WM_CLASS.
@@ -194,24 +193,24 @@ private:
         if (named.size() != 1) return {};
         const auto own = static_cast<unsigned long>(named.front());
         if (cardinals(own, "_NET_SUPPORTING_WM_CHECK") != named) return {};
-        return textProperty(own, "_NET_WM_NAME");
+        return text(own, "_NET_WM_NAME");
     }
 
-    QString textProperty(unsigned long window, const char* property) const {
+    // Hands the property's items to take(data, count) when it is set in that format.
+    template <typename Take>
+    void readProperty(unsigned long window, const char* property, int wantedFormat,
+                      Take take) const {
         Atom type = None;
         int format = 0;
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
         const Atom atom = XInternAtom(display_, property, False);
-        if (XGetWindowProperty(display_, window, atom, 0, 1 << 16, False, AnyPropertyType, &type,
+        if (XGetWindowProperty(display_, window, atom, 0, 1 << 20, False, AnyPropertyType, &type,
                                &format, &count, &after, &data) != Success)
-            return {};
-        QString text;
-        if (data != nullptr && format == 8)
-            text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(count));
+            return;
+        if (data != nullptr && format == wantedFormat) take(data, count);
         if (data != nullptr) XFree(data);
-        return text;
     }
 
     // Asked to end first, so that Xvfb removes its lock and socket.
