@@ -102,6 +102,19 @@ void verifyPlaysTheLoop(std::chrono::milliseconds duration, Dropouts dropouts) {
     }
 }
 
+// How long until the device's stream answers a question to the server (or
+// no longer does), asked again until then or comebackBoundMs ran out.
+qint64 msUntilStreamAnswers(HWAVEOUT device, bool answers) {
+    QElapsedTimer asking;
+    asking.start();
+    PulseStreamTiming timing{};
+    while ((QueryPulseStreamTiming(device, &timing) == MMSYSERR_NOERROR) != answers &&
+           asking.elapsed() < comebackBoundMs) {
+        QTest::qWait(20);
+    }
+    return asking.elapsed();
+}
+
 // Whether the recording joins the loop and then goes on for a whole loop.
 bool playsAWholeLoop(const Bytes& recording, const Bytes& loop) {
     const auto start = findAlignment(recording, 0, loop, loop.size() - frameSize);
@@ -218,7 +231,9 @@ void TestFaults::toneComesBackWhenTheServerReturns() {
     QTest::qWait(300);
 
     server.kill();
-    QTest::qWait(300);
+    const HWAVEOUT device = driver_->backend().lastOpenedDevice();
+    QVERIFY2(msUntilStreamAnswers(device, false) < comebackBoundMs,
+             "the program did not notice that the server went");
     // At 997 Hz against 661 Hz the loop has no silent frame and matches a
     // recording at one place only.
     driver_->channel(Channel::Left).frequency.slider.setPosition(997);
@@ -228,16 +243,9 @@ void TestFaults::toneComesBackWhenTheServerReturns() {
     QVERIFY(server.restart());
     // The stream answers again once it plays; it may take the layer's look
     // for the server and the stream's making anew, but no longer.
-    QElapsedTimer sinceReturn;
-    sinceReturn.start();
-    PulseStreamTiming timing{};
-    while (QueryPulseStreamTiming(driver_->backend().lastOpenedDevice(), &timing) !=
-               MMSYSERR_NOERROR &&
-           sinceReturn.elapsed() < comebackBoundMs) {
-        QTest::qWait(20);
-    }
-    qInfo("the stream played again %lld ms after the server was back", sinceReturn.elapsed());
-    QVERIFY2(sinceReturn.elapsed() < comebackBoundMs, "the stream did not come back in time");
+    const qint64 sinceReturnMs = msUntilStreamAnswers(device, true);
+    qInfo("the stream played again %lld ms after the server was back", sinceReturnMs);
+    QVERIFY2(sinceReturnMs < comebackBoundMs, "the stream did not come back in time");
     MonitorRecorder recorder;
     std::string error;
     {
