@@ -49,6 +49,7 @@ public:
     ThrowawayServer& operator=(const ThrowawayServer&) = delete;
 
     bool answers() const { return answers_; }
+    QString folder() const { return folder_.path(); }
     // For PULSE_SERVER.
     QByteArray address() const { return "unix:" + folder_.filePath("pulse/native").toUtf8(); }
 

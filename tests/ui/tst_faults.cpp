@@ -34,6 +34,8 @@ namespace {
 constexpr qint64 clickBoundMs = 1500;
 // A server that is back is found again and played to within this.
 constexpr qint64 comebackBoundMs = 2000;
+// Once the stream plays again, a whole loop of the tone is heard within this.
+constexpr qint64 comebackHeardMs = 2500;
 // The longest the event loop may go without turning during a slider storm.
 constexpr qint64 answerBoundMs = 200;
 // ThreadSanitizer makes every byte access of the fill and of the stream's copy
@@ -98,6 +100,25 @@ void verifyPlaysTheLoop(std::chrono::milliseconds duration, Dropouts dropouts) {
     for (std::size_t i = played->start.recordingIndex; i + 1 < recording.size(); i += frameSize) {
         QVERIFY2(!isSilentFrame(recording, i), qPrintable(QString("silence at byte %1").arg(i)));
     }
+}
+
+// How long until the device's stream answers a question to the server (or
+// no longer does), asked again until then or comebackBoundMs ran out.
+qint64 msUntilStreamAnswers(HWAVEOUT device, bool answers) {
+    QElapsedTimer asking;
+    asking.start();
+    PulseStreamTiming timing{};
+    while ((QueryPulseStreamTiming(device, &timing) == MMSYSERR_NOERROR) != answers &&
+           asking.elapsed() < comebackBoundMs) {
+        QTest::qWait(20);
+    }
+    return asking.elapsed();
+}
+
+// Whether the recording joins the loop and then goes on for a whole loop.
+bool playsAWholeLoop(const Bytes& recording, const Bytes& loop) {
+    const auto start = findAlignment(recording, 0, loop, loop.size() - frameSize);
+    return start && recording.size() - start->recordingIndex >= loop.size();
 }
 
 // Opens the window's device on another server than the suite's: the backend
@@ -210,7 +231,9 @@ void TestFaults::toneComesBackWhenTheServerReturns() {
     QTest::qWait(300);
 
     server.kill();
-    QTest::qWait(300);
+    const HWAVEOUT device = driver_->backend().lastOpenedDevice();
+    QVERIFY2(msUntilStreamAnswers(device, false) < comebackBoundMs,
+             "the program did not notice that the server went");
     // At 997 Hz against 661 Hz the loop has no silent frame and matches a
     // recording at one place only.
     driver_->channel(Channel::Left).frequency.slider.setPosition(997);
@@ -220,16 +243,9 @@ void TestFaults::toneComesBackWhenTheServerReturns() {
     QVERIFY(server.restart());
     // The stream answers again once it plays; it may take the layer's look
     // for the server and the stream's making anew, but no longer.
-    QElapsedTimer sinceReturn;
-    sinceReturn.start();
-    PulseStreamTiming timing{};
-    while (QueryPulseStreamTiming(driver_->backend().lastOpenedDevice(), &timing) !=
-               MMSYSERR_NOERROR &&
-           sinceReturn.elapsed() < comebackBoundMs) {
-        QTest::qWait(20);
-    }
-    qInfo("the stream played again %lld ms after the server was back", sinceReturn.elapsed());
-    QVERIFY2(sinceReturn.elapsed() < comebackBoundMs, "the stream did not come back in time");
+    const qint64 sinceReturnMs = msUntilStreamAnswers(device, true);
+    qInfo("the stream played again %lld ms after the server was back", sinceReturnMs);
+    QVERIFY2(sinceReturnMs < comebackBoundMs, "the stream did not come back in time");
     MonitorRecorder recorder;
     std::string error;
     {
@@ -237,8 +253,12 @@ void TestFaults::toneComesBackWhenTheServerReturns() {
         const ScopedEnvironment recorded("PULSE_SERVER", server.address());
         QVERIFY2(recorder.start(error), error.c_str());
     }
-    QTest::qWait(2500);
+    // Heard once it has played the whole changed loop; the recording goes on
+    // until then, within the bound.
+    QDeadlineTimer bound(comebackHeardMs);
+    while (!playsAWholeLoop(recorder.soFar(), loop) && !bound.hasExpired()) QTest::qWait(50);
     const Bytes recorded = recorder.stop();
+    qInfo("recorded %lld ms", comebackHeardMs - bound.remainingTime());
 
     const auto played =
         alignThenFollow(recorded, {0, loop.size() - frameSize, "the tone did not come back"}, loop,
