@@ -1,7 +1,6 @@
 #include "ui/desktop/Announcements.h"
 
 #include <QAccessibleObject>
-#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -10,37 +9,28 @@ namespace {
 // by the accessibility bus. Orca 43 speaks a notification as soon as it
 // shows (Qt 6.4 has no announcement event yet) and leaves out the word
 // "notification" for one in a status bar.
-class StatusBar : public QObject {
-    Q_OBJECT
-public:
-    explicit StatusBar(QWidget* window) : QObject(window), notice_(new QObject(this)) {}
-    QObject* notice() const { return notice_; }
-    QString text;
-
-private:
-    QObject* notice_;
-};
+const QString statusBarName = QStringLiteral("announcements");
 
 class AccessibleStatusBar : public QAccessibleObject {
 public:
-    explicit AccessibleStatusBar(StatusBar* bar) : QAccessibleObject(bar) {}
+    explicit AccessibleStatusBar(QObject* bar) : QAccessibleObject(bar) {}
 
     QAccessibleInterface* parent() const override {
         return QAccessible::queryAccessibleInterface(object()->parent());
     }
     QAccessibleInterface* child(int index) const override {
-        return index == 0 ? QAccessible::queryAccessibleInterface(bar()->notice()) : nullptr;
+        return index == 0 ? QAccessible::queryAccessibleInterface(notice()) : nullptr;
     }
     int childCount() const override { return 1; }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        return child != nullptr && child->object() == bar()->notice() ? 0 : -1;
+        return child != nullptr && child->object() == notice() ? 0 : -1;
     }
     QString text(QAccessible::Text) const override { return {}; }
     QAccessible::Role role() const override { return QAccessible::StatusBar; }
     QAccessible::State state() const override { return {}; }
 
 private:
-    StatusBar* bar() const { return static_cast<StatusBar*>(object()); }
+    QObject* notice() const { return object()->children().constFirst(); }
 };
 
 class AccessibleNotice : public QAccessibleObject {
@@ -54,25 +44,33 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text which) const override {
-        return which == QAccessible::Name ? static_cast<StatusBar*>(object()->parent())->text
-                                          : QString();
+        return which == QAccessible::Name ? text_ : QString();
     }
     QAccessible::Role role() const override { return QAccessible::Notification; }
     QAccessible::State state() const override { return {}; }
+
+    QString text_;
 };
 
-QAccessibleInterface* accessibleStatus(const QString&, QObject* object) {
-    if (auto* bar = qobject_cast<StatusBar*>(object)) return new AccessibleStatusBar(bar);
-    if (qobject_cast<StatusBar*>(object->parent()) != nullptr) return new AccessibleNotice(object);
+QAccessibleInterface* accessibleAnnouncement(const QString&, QObject* object) {
+    if (object->objectName() == statusBarName) return new AccessibleStatusBar(object);
+    if (object->parent() != nullptr && object->parent()->objectName() == statusBarName)
+        return new AccessibleNotice(object);
     return nullptr;
 }
 
-StatusBar& statusBarOf(QWidget& window) {
-    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleStatus), true);
+AccessibleNotice& noticeOf(QWidget& window) {
+    static const bool accessibleInstalled =
+        (QAccessible::installFactory(accessibleAnnouncement), true);
     Q_UNUSED(accessibleInstalled);
-    if (auto* bar = window.findChild<StatusBar*>(QString(), Qt::FindDirectChildrenOnly))
-        return *bar;
-    return *new StatusBar(&window);
+    QObject* bar = window.findChild<QObject*>(statusBarName, Qt::FindDirectChildrenOnly);
+    if (bar == nullptr) {
+        bar = new QObject(&window);
+        bar->setObjectName(statusBarName);
+        new QObject(bar);
+    }
+    return *static_cast<AccessibleNotice*>(
+        QAccessible::queryAccessibleInterface(bar->children().constFirst()));
 }
 
 void announceFocusedChange(QAccessibleEvent* event);
@@ -103,15 +101,13 @@ void announceFocusedChange(QAccessibleEvent* event) {
 
 void Announce(QWidget& window, const QString& text) {
     if (!QAccessible::isActive() || text.isEmpty()) return;
-    StatusBar& bar = statusBarOf(window);
-    bar.text = text;
+    AccessibleNotice& notice = noticeOf(window);
+    notice.text_ = text;
     // Tells the bus's clients to forget the name they may hold from the last one.
-    QAccessibleEvent renamed(bar.notice(), QAccessible::NameChanged);
+    QAccessibleEvent renamed(&notice, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&renamed);
-    QAccessibleEvent shown(bar.notice(), QAccessible::ObjectShow);
+    QAccessibleEvent shown(&notice, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
 }
 
 void AnnounceFocusedChanges() { QAccessible::installUpdateHandler(announceFocusedChange); }
-
-#include "Announcements.moc"
