@@ -44,12 +44,12 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text which) const override {
-        return which == QAccessible::Name ? text_ : QString();
+        return which == QAccessible::Name ? said : QString();
     }
     QAccessible::Role role() const override { return QAccessible::Notification; }
     QAccessible::State state() const override { return {}; }
 
-    QString text_;
+    QString said;
 };
 
 QAccessibleInterface* accessibleAnnouncement(const QString&, QObject* object) {
@@ -87,13 +87,16 @@ void passOnToQt(QAccessibleEvent* event) {
 // hand it the value's text. A slider's own value change would only add that
 // number, so its text goes in its place.
 void announceFocusedChange(QAccessibleEvent* event) {
+    const QAccessible::Event type = event->type();
+    if (type != QAccessible::ValueChanged && type != QAccessible::NameChanged)
+        return passOnToQt(event);
     QAccessibleInterface* changed = event->accessibleInterface();
     QWidget* widget = changed != nullptr ? qobject_cast<QWidget*>(changed->object()) : nullptr;
     if (widget == nullptr || !changed->state().focused) return passOnToQt(event);
-    if (event->type() == QAccessible::ValueChanged && changed->role() == QAccessible::Slider)
+    if (type == QAccessible::ValueChanged && changed->role() == QAccessible::Slider)
         return Announce(*widget->window(), changed->text(QAccessible::Value));
     passOnToQt(event);
-    if (event->type() == QAccessible::NameChanged)
+    if (type == QAccessible::NameChanged)
         Announce(*widget->window(), changed->text(QAccessible::Name));
 }
 
@@ -102,7 +105,7 @@ void announceFocusedChange(QAccessibleEvent* event) {
 void Announce(QWidget& window, const QString& text) {
     if (!QAccessible::isActive() || text.isEmpty()) return;
     AccessibleNotice& notice = noticeOf(window);
-    notice.text_ = text;
+    notice.said = text;
     // Tells the bus's clients to forget the name they may hold from the last one.
     QAccessibleEvent renamed(&notice, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&renamed);
