@@ -7,7 +7,6 @@
 #include <initializer_list>
 
 #include "ui/Messages.h"
-#include "ui/desktop/AccessibleRoles.h"
 #include "ui/desktop/Desktop.h"
 #include "ui/desktop/Placement.h"
 #include "ui/desktop/ReadableColours.h"
@@ -57,7 +56,6 @@ TFormAbout::TFormAbout(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TFormAbout>()) {
     loadResources();
-    InstallAccessibleRoles();
     ui->setupUi(this);
     // The main window alone decides when the program ends, even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -14,8 +14,9 @@
 #include "ui/DataPointTable.h"
 #include "ui/Messages.h"
 #include "ui/NumberText.h"
+#include "ui/SpokenUnits.h"
 #include "ui/WaveformView.h"
-#include "ui/desktop/AccessibleRoles.h"
+#include "ui/desktop/Announcements.h"
 #include "ui/desktop/MixerShortcut.h"
 #include "ui/desktop/Placement.h"
 #include "ui/desktop/ReadableColours.h"
@@ -71,7 +72,6 @@ static void loadResources() { Q_INIT_RESOURCE(veltrane); }
 TMForm::TMForm(QWidget* parent) : QWidget(parent) {
     loadResources();
     askForTheLayoutFont();
-    InstallAccessibleRoles();
     ui.setupUi(this);
     keepCaptionsReadable(ui);
     ShowViewBackground(*ui.BgImage);
@@ -126,6 +126,11 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent) {
 }
 
 void TMForm::connectChannelHandlers() {
+    for (const Channel* channel : {&left_, &right_}) {
+        channel->frequency->setMeaning(FrequencyMeaning());
+        channel->phase->setMeaning(PhaseMeaning());
+        channel->volume->setMeaning(VolumeMeaning());
+    }
     connect(ui.LFreqTrackBar, &TTrackBar::changed, this, &TMForm::LFreqTrackBarChange);
     connect(ui.RFreqTrackBar, &TTrackBar::changed, this, &TMForm::RFreqTrackBarChange);
     connect(ui.LPhaseTrackBar, &TTrackBar::changed, this, &TMForm::LPhaseTrackBarChange);
@@ -208,12 +213,19 @@ void TMForm::Button1Click() {
                                    .leftVolume = ui.Edit2->text(),
                                    .rightFrequency = ui.LFreqEdit->text(),
                                    .rightVolume = ui.Edit1->text()});
+    Announce(*this, QStringLiteral("Data point %1 captured.").arg(CaptureRow - 1));
 }
 
-void TMForm::Button2Click() { CaptureRow = ClearDataPoints(*ui.AudiogramGrid); }
+void TMForm::Button2Click() {
+    CaptureRow = ClearDataPoints(*ui.AudiogramGrid);
+    Announce(*this, QStringLiteral("Table cleared."));
+}
 
 void TMForm::Button3Click() {
     QGuiApplication::clipboard()->setText(DataPointsText(*ui.AudiogramGrid, CaptureRow));
+    const int copied = CaptureRow - 1;
+    Announce(*this, copied == 1 ? QStringLiteral("1 data point copied.")
+                                : QStringLiteral("%1 data points copied.").arg(copied));
 }
 
 void TMForm::closeEvent(QCloseEvent* event) {

@@ -5,11 +5,13 @@ here and stopped again. The tree is a desktop window's: the window a frame,
 active once it has the focus, with panels and a grouping in it, never frames
 of their own, and each caption linked to the control it names. Every control
 has a name that says its channel and quantity, unique in the window; the
-hints stay as descriptions; Tab walks the controls in the layout's order, as
-the screen reader announces them.
+hints stay as descriptions; each slider gives its value, range and step in
+its readout's unit; Tab walks the controls in the layout's order, as the
+screen reader announces them.
 
 Usage: check_accessibility.py <program>"""
 
+import math
 import os
 import subprocess
 import sys
@@ -31,6 +33,15 @@ SPIN_ARROWS = [f"{way} {quantity} {side}" for quantity in ("Frequency", "Volume"
 # text for a slider, the edit's own name for the unit heading above an edit.
 LABELLED = TAB_ORDER[1:13]
 GROUP_CAPTION = "Lock Left and Right Channel"
+# Each slider's AT-SPI value at start, in its readout's unit: current,
+# minimum, maximum and the smallest step (a volume step is smallest at the top).
+LOUDEST = 20 * math.log10(126)
+SLIDER_VALUES = {
+    "Phase Left": (0, 0, 360, 0.36), "Phase Right": (0, 0, 360, 0.36),
+    "Frequency Left": (1000, 1, 20000, 1), "Frequency Right": (1000, 1, 20000, 1),
+    "Volume Left": (20 * math.log10(63), 0, LOUDEST, LOUDEST - 20 * math.log10(125)),
+    "Volume Right": (20 * math.log10(63), 0, LOUDEST, LOUDEST - 20 * math.log10(125)),
+}
 HINTS = {
     "Phase Left": "Phase Shift", "Phase Right in degrees": "Phase Shift",
     "Frequency Left": "Frequency Value", "Frequency Right in hertz": "Frequency Value",
@@ -109,6 +120,17 @@ def check_names(pyatspi, window):
         assert description == hint, f"{name} describes itself as {description!r}"
 
 
+def check_slider_values(pyatspi, window):
+    for name, expected in SLIDER_VALUES.items():
+        slider = next(accessible for accessible in tree(window) if accessible.name == name and
+                      accessible.getRole() == pyatspi.ROLE_SLIDER)
+        value = slider.queryValue()
+        given = (value.currentValue, value.minimumValue, value.maximumValue,
+                 value.minimumIncrement)
+        assert all(math.isclose(a, b, abs_tol=1e-9) for a, b in zip(given, expected)), (
+            f"{name} gives {given}, not {expected}")
+
+
 def focused_name(pyatspi, window):
     """The control with the focus; the table's current cell keeps a focused
     state of its own, also once the table has lost the focus."""
@@ -141,6 +163,7 @@ def run(program, processes, runtime):
     subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True)
     check_tree(pyatspi, window)
     check_names(pyatspi, window)
+    check_slider_values(pyatspi, window)
     check_tab_order(pyatspi, window, window_id)
 
 

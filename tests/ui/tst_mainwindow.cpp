@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -70,6 +72,10 @@ private slots:
     void frequencySpinMovesItsSlider();
     void volumeSpinKeepsItsOwnRange_data();
     void volumeSpinKeepsItsOwnRange();
+    void slidersGiveScreenReadersTheirUnits_data();
+    void slidersGiveScreenReadersTheirUnits();
+    void screenReaderSetsTheNearestPosition_data();
+    void screenReaderSetsTheNearestPosition();
 
 private:
     // A window on the silent device, as the user finds it after start.
@@ -664,6 +670,107 @@ void TestMainWindow::volumeSpinKeepsItsOwnRange() {
     QCOMPARE(form.ui.RAmplitudeTrackBar->position(), sliderAfter);
     QCOMPARE(form.ui.Edit2->text(), editAfter);
     QVERIFY(ChannelHolds(1000, sliderAfter, 0, 0));
+}
+
+// What the accessibility bus hands a screen reader for a slider: its value,
+// range and smallest step in the unit its readout shows, and the text spoken
+// for it. The slider's own position and range stay the window's.
+void TestMainWindow::slidersGiveScreenReadersTheirUnits_data() {
+    QTest::addColumn<QString>("slider");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<double>("step");
+    const double loudest = 20 * std::log10(126.0);
+    const double loudestStep = loudest - 20 * std::log10(125.0);
+    QTest::newRow("phase, one step") << "RPhaseTrackBar"
+                                     << "." << 1 << 0.36 << "0.36 degrees" << 0.0 << 360.0 << 0.36;
+    QTest::newRow("phase, full turn")
+        << "LPhaseTrackBar"
+        << "." << 1000 << 360.0 << "360 degrees" << 0.0 << 360.0 << 0.36;
+    QTest::newRow("phase, comma") << "LPhaseTrackBar"
+                                  << "," << 333 << 119.88 << "119,88 degrees" << 0.0 << 360.0
+                                  << 0.36;
+    QTest::newRow("frequency") << "RFreqTrackBar"
+                               << "." << 440 << 440.0 << "440 hertz" << 1.0 << 20000.0 << 1.0;
+    QTest::newRow("frequency, lowest") << "LFreqTrackBar"
+                                       << "." << 1 << 1.0 << "1 hertz" << 1.0 << 20000.0 << 1.0;
+    QTest::newRow("volume, two decimals")
+        << "LAmplitudeTrackBar"
+        << "." << 62 << 20 * std::log10(62.0) << "35.85 decibels" << 0.0 << loudest << loudestStep;
+    QTest::newRow("volume, rounded up")
+        << "RAmplitudeTrackBar"
+        << "." << 63 << 20 * std::log10(63.0) << "35.99 decibels" << 0.0 << loudest << loudestStep;
+    QTest::newRow("volume, quietest")
+        << "RAmplitudeTrackBar"
+        << "." << 1 << 0.0 << "0 decibels" << 0.0 << loudest << loudestStep;
+    QTest::newRow("volume, comma")
+        << "LAmplitudeTrackBar"
+        << "," << 126 << loudest << "42,01 decibels" << 0.0 << loudest << loudestStep;
+}
+
+void TestMainWindow::slidersGiveScreenReadersTheirUnits() {
+    QFETCH(QString, slider);
+    QFETCH(QString, separator);
+    QFETCH(int, position);
+    QFETCH(double, value);
+    QFETCH(QString, spoken);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(double, step);
+    UseDecimalSeparator(separator);
+    TMForm& form = createWindow();
+    auto* bar = form.findChild<TTrackBar*>(slider);
+    bar->setPosition(position);
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bar);
+    QCOMPARE(accessible->role(), QAccessible::Slider);
+    QAccessibleValueInterface* shown = accessible->valueInterface();
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->currentValue().toDouble(), value);
+    QCOMPARE(accessible->text(QAccessible::Value), spoken);
+    QCOMPARE(shown->minimumValue().toDouble(), minimum);
+    QCOMPARE(shown->maximumValue().toDouble(), maximum);
+    QCOMPARE(shown->minimumStepSize().toDouble(), step);
+    QCOMPARE(bar->position(), position);
+}
+
+void TestMainWindow::screenReaderSetsTheNearestPosition_data() {
+    QTest::addColumn<QString>("slider");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("readout");
+    QTest::newRow("phase") << "RPhaseTrackBar" << 90.1 << 250 << "RPhaseEdit"
+                           << "90";
+    QTest::newRow("phase, beyond the turn") << "RPhaseTrackBar" << 400.0 << 1000 << "RPhaseEdit"
+                                            << "360";
+    QTest::newRow("frequency") << "LFreqTrackBar" << 440.6 << 441 << "LFreqEdit"
+                               << "441";
+    QTest::newRow("volume") << "LAmplitudeTrackBar" << 36.0 << 63 << "Edit1"
+                            << "35.9868109890716";
+    QTest::newRow("volume, below the quietest") << "RAmplitudeTrackBar" << -5.0 << 1 << "Edit2"
+                                                << "0";
+}
+
+// As the user would set it, with its readout and tone following.
+void TestMainWindow::screenReaderSetsTheNearestPosition() {
+    QFETCH(QString, slider);
+    QFETCH(double, value);
+    QFETCH(int, position);
+    QFETCH(QString, edit);
+    QFETCH(QString, readout);
+    UseDecimalSeparator(".");
+    TMForm& form = createWindow();
+    auto* bar = form.findChild<TTrackBar*>(slider);
+
+    QAccessible::queryAccessibleInterface(bar)->valueInterface()->setCurrentValue(value);
+
+    QCOMPARE(bar->position(), position);
+    QCOMPARE(form.findChild<QLineEdit*>(edit)->text(), readout);
 }
 
 QTEST_MAIN(TestMainWindow)

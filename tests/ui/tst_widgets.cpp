@@ -295,11 +295,12 @@ void TestWidgets::upDownSetByProgram() {
 namespace {
 
 // What the grid shows at (column, row): a heading or the text of a cell.
+// The table holds the data rows only: the grid's row r is its row r - 1.
 QString shownAt(const TStringGrid& grid, int column, int row) {
     const QAbstractItemModel& model = *grid.model();
     if (row == 0) return model.headerData(column, Qt::Horizontal).toString();
-    if (column == 0) return model.headerData(row, Qt::Vertical).toString();
-    return model.data(model.index(row, column)).toString();
+    if (column == 0) return model.headerData(row - 1, Qt::Vertical).toString();
+    return model.data(model.index(row - 1, column)).toString();
 }
 
 }  // namespace
@@ -367,12 +368,12 @@ void TestWidgets::gridLayout() {
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
 
     // The first cell under the headings is the grid's (1, 1).
-    QCOMPARE(grid.indexAt(QPoint(1, 1)), grid.model()->index(1, 1));
+    QCOMPARE(grid.indexAt(QPoint(1, 1)), grid.model()->index(0, 1));
     // Every cell, headings included, is 64 x 21 with a 1-pixel grid line beside it.
     QCOMPARE(grid.verticalHeader()->width(), 65);
     QCOMPARE(grid.horizontalHeader()->height(), 22);
     for (int column = 1; column < grid.columnCount(); ++column) {
-        for (int row = 1; row < grid.rowCount(); ++row)
+        for (int row = 0; row < grid.model()->rowCount(); ++row)
             QCOMPARE(grid.visualRect(grid.model()->index(row, column)).size(), QSize(64, 21));
     }
     QCOMPARE(grid.horizontalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
@@ -386,7 +387,7 @@ void TestWidgets::gridCellsCannotBeEdited() {
     grid.setCell(1, 1, "1000");
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    const QRect cellRect = grid.visualItemRect(grid.item(1, 1));
+    const QRect cellRect = grid.visualItemRect(grid.item(0, 1));
 
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cellRect.center());
     QTest::keyClick(grid.viewport(), Qt::Key_F2);

@@ -1,9 +1,7 @@
-// The roles under which a screen reader meets the windows' own widgets,
-// where Qt's would mislead it: the main window is a frame, as an
-// application's window is, its panels are panels, and the About window's
-// links are links.
+// The role under which a screen reader meets the program's windows where
+// Qt's would mislead it: a window made from a plain widget is a frame, as an
+// application's window is. The widget classes give their own roles.
 #pragma once
 
-// Safe to call more than once; affects widgets whose accessible side is
-// created afterwards.
+// Affects widgets whose accessible side is created afterwards.
 void InstallAccessibleRoles();

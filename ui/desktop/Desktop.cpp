@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "ui/desktop/AccessibleRoles.h"
+#include "ui/desktop/Announcements.h"
+
 // The icon lives in the static library; this keeps the linker from dropping it.
 static void loadResources() { Q_INIT_RESOURCE(veltrane); }
 
@@ -16,6 +19,8 @@ void PresentProgramToDesktop() {
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/veltrane-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
+    InstallAccessibleRoles();
+    AnnounceFocusedChanges();
 }
 
 // The process belongs to no window: one still running when the program ends

@@ -55,8 +55,10 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent), corner_(new QL
     setRowCount(initialRows);
 }
 
-// Row 0 and column 0 stay hidden: the headers show them. A heading without
-// an item would show its number, so every new one starts as an empty text.
+// The table holds no row 0, so that a screen reader counts the rows from the
+// first data row, as the row headings do; column 0 stays hidden, the row
+// headings show it. A heading without an item would show its number, so
+// every new one starts as an empty text.
 void TStringGrid::prepareNewSections(Qt::Orientation orientation, int first, int last) {
     for (int section = first; section <= last; ++section) {
         if (orientation == Qt::Vertical)
@@ -64,16 +66,19 @@ void TStringGrid::prepareNewSections(Qt::Orientation orientation, int first, int
         else
             setHorizontalHeaderItem(section, new QTableWidgetItem());
     }
-    if (first == 0 && orientation == Qt::Vertical) setRowHidden(0, true);
     if (first == 0 && orientation == Qt::Horizontal) setColumnHidden(0, true);
 }
+
+int TStringGrid::rowCount() const { return QTableWidget::rowCount() + 1; }
+
+void TStringGrid::setRowCount(int rows) { QTableWidget::setRowCount(rows - 1); }
 
 // The item behind a cell other than the corner: a heading item, which exists
 // for every row and column, or a table item, which exists once it was written.
 QTableWidgetItem* TStringGrid::cellItem(int column, int row) const {
     if (row == 0) return horizontalHeaderItem(column);
-    if (column == 0) return verticalHeaderItem(row);
-    return item(row, column);
+    if (column == 0) return verticalHeaderItem(row - 1);
+    return item(row - 1, column);
 }
 
 QString TStringGrid::cell(int column, int row) const {
@@ -88,7 +93,7 @@ void TStringGrid::setCell(int column, int row, const QString& text) {
     } else if (QTableWidgetItem* found = cellItem(column, row); found != nullptr) {
         found->setText(text);
     } else if (row > 0 && column > 0 && row < rowCount() && column < columnCount()) {
-        setItem(row, column, new QTableWidgetItem(text));
+        setItem(row - 1, column, new QTableWidgetItem(text));
     }
 }
 

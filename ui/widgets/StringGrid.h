@@ -1,8 +1,8 @@
 // A grid of text cells addressed as (column, row), whose first row and first
 // column are fixed headings; the user can select cells but not edit them.
-// Row and column counts are the grid's, headings included: the table keeps
-// its row 0 and column 0 hidden and shows them as its headers instead, with
-// (0, 0) as the corner.
+// Row and column counts are the grid's, headings included: row 0 is the
+// table's column header, column 0 (kept hidden in the table) its row header,
+// (0, 0) the corner.
 #pragma once
 
 #include <QTableWidget>
@@ -13,6 +13,10 @@ class TStringGrid : public QTableWidget {
     Q_OBJECT
 public:
     explicit TStringGrid(QWidget* parent = nullptr);
+
+    // Hide the table's own, which count no heading row.
+    int rowCount() const;
+    void setRowCount(int rows);
 
     QString cell(int column, int row) const;
     void setCell(int column, int row, const QString& text);

@@ -1,13 +1,71 @@
 #include "ui/widgets/TrackBar.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
-TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+namespace {
+
+// The slider as a screen reader meets it: its value, range and step in the
+// unit of what it sets, and the text of its value spoken with that unit.
+class AccessibleTrackBar : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AccessibleTrackBar(TTrackBar* bar) : QAccessibleWidget(bar, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text which) const override {
+        if (which == QAccessible::Value) return meaning().spoken(bar()->position());
+        return QAccessibleWidget::text(which);
+    }
+
+    QVariant currentValue() const override { return meaning().value(bar()->position()); }
+    QVariant minimumValue() const override { return meaning().value(bar()->minimum()); }
+    QVariant maximumValue() const override { return meaning().value(bar()->maximum()); }
+    QVariant minimumStepSize() const override { return meaning().smallestStep; }
+
+    // To the position whose value lies nearest, as the program sets one.
+    void setCurrentValue(const QVariant& wanted) override {
+        const double target = wanted.toDouble();
+        int nearest = bar()->minimum();
+        for (int position = bar()->minimum(); position <= bar()->maximum(); ++position)
+            if (std::abs(meaning().value(position) - target) <
+                std::abs(meaning().value(nearest) - target))
+                nearest = position;
+        bar()->setPosition(nearest);
+    }
+
+private:
+    TTrackBar* bar() const { return static_cast<TTrackBar*>(widget()); }
+    const TTrackBar::Meaning& meaning() const { return bar()->meaning(); }
+};
+
+QAccessibleInterface* accessibleTrackBar(const QString&, QObject* object) {
+    auto* bar = qobject_cast<TTrackBar*>(object);
+    return bar != nullptr ? new AccessibleTrackBar(bar) : nullptr;
+}
+
+TTrackBar::Meaning positionItself() {
+    return {.value = [](int position) { return double(position); },
+            .spoken = [](int position) { return QString::number(position); },
+            .smallestStep = 1};
+}
+
+}  // namespace
+
+TTrackBar::TTrackBar(QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), meaning_(positionItself()) {
+    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleTrackBar), true);
+    Q_UNUSED(accessibleInstalled);
     setSingleStep(1);
     setPageStep(2);
     setTickPosition(QSlider::TicksBelow);
@@ -15,6 +73,8 @@ TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     // it is only noted here; event() reports it once the value is in place.
     connect(this, &QAbstractSlider::actionTriggered, this, [this] { ++unreportedActions_; });
 }
+
+void TTrackBar::setMeaning(Meaning meaning) { meaning_ = std::move(meaning); }
 
 void TTrackBar::setPosition(int position) {
     const int clamped = std::clamp(position, minimum(), maximum());
