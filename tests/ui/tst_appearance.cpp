@@ -1,3 +1,4 @@
+#include <link.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -26,11 +27,58 @@
 #include "support/PrivateXServer.h"
 
 // Both windows as a user's desktop shows them, on a private X server, in the
-// style, palette, font and screen scale that the test's environment sets
-// (CTest runs it under each): what the screen shows, pixel by pixel, must be
-// readable, sharp and whole.
+// style, platform theme, palette, font and screen scale that the test's
+// environment sets (CTest runs it under each, see CMakeLists.txt): what the
+// screen shows, pixel by pixel, must be readable, sharp and whole. Each case
+// names what it is about, and fails first where it did not get it.
 
 namespace {
+
+// What a case says it is about, from the VELTRANE_EXPECTED_* variables.
+QString expected(const char* setting) {
+    return qEnvironmentVariable((QByteArray("VELTRANE_EXPECTED_") + setting).constData());
+}
+
+// The platform theme plugin loaded into this process ("gtk3" for
+// libqgtk3.so), or "built-in" when none is and Qt uses its own.
+QString loadedPlatformTheme() {
+    QString theme = QStringLiteral("built-in");
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const QString path = QString::fromLocal8Bit(info->dlpi_name);
+            if (path.contains(QLatin1String("/platformthemes/lib")))
+                *static_cast<QString*>(found) =
+                    QFileInfo(path).completeBaseName().mid(QStringLiteral("libq").size());
+            return 0;
+        },
+        &theme);
+    return theme;
+}
+
+// Each setting the case names that the window did not get, with what it got.
+QStringList settingsNotHad(const QWidget& window, const QWidget& caption) {
+    QStringList missing;
+    const auto check = [&missing](const char* setting, const QString& got, bool had) {
+        if (!had)
+            missing << QString("%1 \"%2\" was asked for, \"%3\" is in use")
+                           .arg(setting, expected(setting), got);
+    };
+    if (expected("STYLE").isEmpty())
+        return {"the case names no style, theme, palette, font or scale"};
+    const QString style = QApplication::style()->name();
+    check("STYLE", style, style.compare(expected("STYLE"), Qt::CaseInsensitive) == 0);
+    const QString theme = loadedPlatformTheme();
+    check("THEME", theme, theme == expected("THEME"));
+    const QColor ground = window.palette().color(QPalette::Window);
+    const QString palette = ground.lightness() < 128 ? "dark" : "light";
+    check("PALETTE", QString("%1 (%2)").arg(palette, ground.name()),
+          palette == expected("PALETTE"));
+    const QString font = QFontInfo(caption.font()).family();
+    check("FONT", font, font == expected("FONT"));
+    const double scale = window.devicePixelRatioF();
+    check("SCALE", QString::number(scale), qFuzzyCompare(scale, expected("SCALE").toDouble()));
+    return missing;
+}
 
 // WCAG's relative luminance of an sRGB colour.
 double luminance(QRgb colour) {
@@ -132,8 +180,13 @@ void TestAppearance::initTestCase() {
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     about_ = std::make_unique<TFormAbout>();
     FormAbout = about_.get();
-    qInfo() << "style" << QApplication::style()->name() << "scale" << window_->devicePixelRatioF()
-            << "window colour" << window_->palette().color(QPalette::Window).name();
+    qInfo() << "style" << QApplication::style()->name() << "platform theme" << loadedPlatformTheme()
+            << "scale" << window_->devicePixelRatioF() << "window colour"
+            << window_->palette().color(QPalette::Window).name() << "font"
+            << QFontInfo(window_->ui.Label1->font()).family();
+    // Measured in another setting than the case's, every figure below would mislead.
+    const QStringList missing = settingsNotHad(*window_, *window_->ui.Label1);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join("; ")));
 }
 
 void TestAppearance::cleanupTestCase() {
