@@ -1,27 +1,20 @@
 #include <link.h>
 #include <QApplication>
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QScreen>
-#include <QStyleOptionGroupBox>
-#include <QStyleOptionHeader>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "engine/ToneBuffer.h"
-#include "support/GroupBoxTitle.h"
 #include "support/SilentWaveOut.h"
+#include "support/UnfitTexts.h"
 #include "ui/About.h"
 #include "ui/Main.h"
 #include "ui/Messages.h"
 #include "ui/WaveformView.h"
 #include "ui/widgets/PaintImage.h"
-#include "ui/widgets/StringGrid.h"
 
 // Last: Xlib names its mouse buttons Button1..Button5, as the layout names two buttons.
 #include "support/PrivateXServer.h"
@@ -268,75 +261,13 @@ void TestAppearance::captionsFollowAPaletteChange() {
     }
 }
 
-namespace {
-
-// Whether a text in a control's font fits the room the style leaves it; a
-// line for the report when not.
-QString unfit(const QWidget& control, const QString& text, const QRect& room, const QFont& font) {
-    const QFontMetrics metrics(font);
-    const QSize needed(metrics.horizontalAdvance(text), metrics.height());
-    if (needed.width() <= room.width() && needed.height() <= room.height()) return {};
-    return QString("%1 \"%2\": %3 x %4 in %5 x %6")
-        .arg(control.objectName(), text)
-        .arg(needed.width())
-        .arg(needed.height())
-        .arg(room.width())
-        .arg(room.height());
-}
-
-QStringList unfitHeadings(const TStringGrid& grid) {
-    QStringList found;
-    const QHeaderView& header = *grid.horizontalHeader();
-    for (int column = 1; column < grid.columnCount(); ++column) {
-        QStyleOptionHeader option;
-        option.initFrom(&header);
-        option.state |= QStyle::State_Horizontal | QStyle::State_Raised;
-        option.orientation = Qt::Horizontal;
-        option.section = column;
-        option.text = grid.cell(column, 0);
-        option.textAlignment = header.defaultAlignment();
-        option.rect = QRect(header.sectionViewportPosition(column), 0, header.sectionSize(column),
-                            header.height());
-        const QRect room = header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
-        // A heading's own font, where it has one, is the one the header draws it in.
-        const QVariant own = grid.model()->headerData(column, Qt::Horizontal, Qt::FontRole);
-        const QString line =
-            unfit(header, option.text, room, own.isValid() ? own.value<QFont>() : header.font());
-        if (!line.isEmpty()) found << line;
-    }
-    return found;
-}
-
-}  // namespace
-
 // Every caption, heading, button label and group title whole, in whatever
-// font stands in for the layout's and whatever room the style leaves.
+// font stands in for the layout's and whatever room the style leaves, in
+// both windows.
 void TestAppearance::everyTextFitsItsControl() {
-    QStringList found;
-    const auto note = [&found](const QString& line) {
-        if (!line.isEmpty()) found << line;
-    };
-    for (const QLabel* label : window_->findChildren<QLabel*>()) {
-        if (!label->text().isEmpty())
-            note(unfit(*label, label->text(), label->contentsRect(), label->font()));
-    }
-    // A button's or a check box's label, in the room its style leaves it.
-    const auto noteButton = [&note](const QAbstractButton& button, QStyle::SubElement contents) {
-        QStyleOptionButton option;
-        option.initFrom(&button);
-        option.text = button.text();
-        note(unfit(button, button.text(),
-                   button.style()->subElementRect(contents, &option, &button), button.font()));
-    };
-    for (const QPushButton* button : window_->findChildren<QPushButton*>())
-        noteButton(*button, QStyle::SE_PushButtonContents);
-    for (const QCheckBox* box : window_->findChildren<QCheckBox*>())
-        noteButton(*box, QStyle::SE_CheckBoxContents);
-    for (const QGroupBox* group : window_->findChildren<QGroupBox*>()) {
-        note(unfit(*group, group->title(), groupBoxTitleRect(*group) & group->rect(),
-                   group->font()));
-    }
-    found << unfitHeadings(*window_->ui.AudiogramGrid);
+    about_->Present();
+    QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
+    const QStringList found = UnfitTexts(*window_) + UnfitTexts(*about_);
     QVERIFY2(found.isEmpty(), qPrintable(found.join("; ")));
 }
 
