@@ -122,7 +122,7 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent) {
 
     FormCreate();
     // Once the table has its headings: every text in the room the style leaves it.
-    FitEveryText(*this, *ui.AudiogramGrid);
+    KeepEveryTextFitted(*this);
 }
 
 void TMForm::connectChannelHandlers() {

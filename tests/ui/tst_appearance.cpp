@@ -156,6 +156,8 @@ private slots:
     void logoLetteringStandsOut();
     void captionsFollowAPaletteChange();
     void everyTextFitsItsControl();
+    void textsFitAgainAfterAStyleChange();
+    void textsFitAgainAfterAFontChange();
     void viewIsSharp();
     void aboutLabelsKeepApart();
 
@@ -269,6 +271,39 @@ void TestAppearance::everyTextFitsItsControl() {
     QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
     const QStringList found = UnfitTexts(*window_) + UnfitTexts(*about_);
     QVERIFY2(found.isEmpty(), qPrintable(found.join("; ")));
+}
+
+// The desktop changes the style while the program runs, to one that leaves
+// other room (the Windows style less than Fusion), and back.
+void TestAppearance::textsFitAgainAfterAStyleChange() {
+    const QString before = QApplication::style()->name();
+    const QString other =
+        before.compare("Windows", Qt::CaseInsensitive) == 0 ? "Fusion" : "Windows";
+    QApplication::setStyle(other);
+    QCoreApplication::processEvents();
+    const QStringList changed = UnfitTexts(*window_) + UnfitTexts(*about_);
+    QApplication::setStyle(before);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::style()->name(), before);
+    const QStringList back = UnfitTexts(*window_) + UnfitTexts(*about_);
+    QVERIFY2(changed.isEmpty(), qPrintable(other + ": " + changed.join("; ")));
+    QVERIFY2(back.isEmpty(), qPrintable(before + ": " + back.join("; ")));
+}
+
+// The window's font changes while the program runs, to a wider one of the
+// same size, and back.
+void TestAppearance::textsFitAgainAfterAFontChange() {
+    const QFont before = window_->font();
+    QFont wider = before;
+    wider.setFamily("DejaVu Sans");
+    window_->setFont(wider);
+    QCoreApplication::processEvents();
+    const QStringList changed = UnfitTexts(*window_);
+    window_->setFont(before);
+    QCoreApplication::processEvents();
+    const QStringList back = UnfitTexts(*window_);
+    QVERIFY2(changed.isEmpty(), qPrintable("DejaVu Sans: " + changed.join("; ")));
+    QVERIFY2(back.isEmpty(), qPrintable("back: " + back.join("; ")));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -10,8 +11,8 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionHeader>
-
-#include "ui/widgets/StringGrid.h"
+#include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -20,12 +21,32 @@ constexpr int stretchStep = 5;
 // Smaller than this, a text is no longer read easily.
 constexpr double smallestPoints = 6;
 
+// A control carries the font its text had before it was narrowed, and a
+// label the width the layout gave it before it was sized to its text, so
+// that a new fit starts from them: another style may leave more room.
+constexpr const char* unfittedFont = "veltraneUnfittedFont";
+constexpr const char* laidOutWidth = "veltraneLaidOutWidth";
+
 bool fits(const QFont& font, const QString& text, int width) {
     return QFontMetrics(font).horizontalAdvance(text) <= width;
 }
 
+// The control's font as it was before a fit narrowed it: its stretch and
+// size; the rest it may since have taken from its window.
+QFont unfitted(const QWidget& control) {
+    QFont font = control.font();
+    const QVariant before = control.property(unfittedFont);
+    if (!before.isValid()) return font;
+    const QFont own = before.value<QFont>();
+    font.setStretch(own.stretch());
+    if (own.pointSizeF() > 0) font.setPointSizeF(own.pointSizeF());
+    return font;
+}
+
 void fitControl(QWidget& control, const QString& text, int width) {
-    const QFont fitted = FontToFit(control.font(), text, width);
+    const QFont designed = unfitted(control);
+    const QFont fitted = FontToFit(designed, text, width);
+    control.setProperty(unfittedFont, fitted == designed ? QVariant() : QVariant(designed));
     if (fitted != control.font()) control.setFont(fitted);
 }
 
@@ -57,16 +78,79 @@ int headingRoom(const QHeaderView& header, int section) {
     return header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header).width();
 }
 
-// A heading's own font, where the header takes it from; the header's font while it has none.
-void fitHeadings(TStringGrid& grid) {
-    const QHeaderView& header = *grid.horizontalHeader();
-    for (int column = 1; column < grid.columnCount(); ++column) {
-        QTableWidgetItem* heading = grid.horizontalHeaderItem(column);
-        if (heading == nullptr) continue;
-        const QFont fitted = FontToFit(header.font(), heading->text(), headingRoom(header, column));
-        if (fitted != header.font()) heading->setFont(fitted);
+// A heading that needs it gets a narrower font of its own, which the header
+// draws it in; the others take the header's.
+void fitHeadings(QTableView& table) {
+    const QHeaderView& header = *table.horizontalHeader();
+    QAbstractItemModel& model = *table.model();
+    for (int column = 0; column < model.columnCount(); ++column) {
+        if (header.isSectionHidden(column)) continue;
+        const QString text = model.headerData(column, Qt::Horizontal).toString();
+        const QFont fitted = FontToFit(header.font(), text, headingRoom(header, column));
+        model.setHeaderData(column, Qt::Horizontal,
+                            fitted == header.font() ? QVariant() : QVariant(fitted), Qt::FontRole);
     }
 }
+
+void fitLabel(QLabel& label, LabelPlace place) {
+    if (!label.property(laidOutWidth).isValid())
+        label.setProperty(laidOutWidth, label.contentsRect().width());
+    fitControl(label, label.text(), label.property(laidOutWidth).toInt());
+    if (place == LabelPlace::SizedToText) label.adjustSize();
+}
+
+void fitEveryText(QWidget& window, LabelPlace labels) {
+    window.ensurePolished();
+    for (QWidget* control : window.findChildren<QWidget*>()) control->ensurePolished();
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (!label->text().isEmpty()) fitLabel(*label, labels);
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        fitControl(*button, button->text(), buttonRoom(*button, QStyle::SE_PushButtonContents));
+    for (QCheckBox* box : window.findChildren<QCheckBox*>())
+        fitControl(*box, box->text(), buttonRoom(*box, QStyle::SE_CheckBoxContents));
+    for (QGroupBox* group : window.findChildren<QGroupBox*>())
+        fitControl(*group, group->title(), titleRoom(*group));
+    for (QTableView* table : window.findChildren<QTableView*>()) fitHeadings(*table);
+}
+
+// Fits the window's texts again once a change of font or style has reached
+// all its controls: a new style comes to them one by one, so the fit waits
+// for the events that follow it.
+class TextFitter : public QObject {
+public:
+    TextFitter(QWidget& window, LabelPlace labels)
+        : QObject(&window), window_(window), labels_(labels) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::FontChange:
+            case QEvent::StyleChange:
+            case QEvent::ApplicationFontChange:
+                fitSoon();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    void fitSoon() {
+        if (pending_) return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            fitEveryText(window_, labels_);
+        });
+    }
+
+    QWidget& window_;
+    const LabelPlace labels_;
+    bool pending_ = false;
+};
 
 }  // namespace
 
@@ -82,15 +166,7 @@ QFont FontToFit(const QFont& font, const QString& text, int width) {
     return narrower;
 }
 
-void FitEveryText(QWidget& window, TStringGrid& grid) {
-    for (QLabel* label : window.findChildren<QLabel*>())
-        if (!label->text().isEmpty())
-            fitControl(*label, label->text(), label->contentsRect().width());
-    for (QPushButton* button : window.findChildren<QPushButton*>())
-        fitControl(*button, button->text(), buttonRoom(*button, QStyle::SE_PushButtonContents));
-    for (QCheckBox* box : window.findChildren<QCheckBox*>())
-        fitControl(*box, box->text(), buttonRoom(*box, QStyle::SE_CheckBoxContents));
-    for (QGroupBox* group : window.findChildren<QGroupBox*>())
-        fitControl(*group, group->title(), titleRoom(*group));
-    fitHeadings(grid);
+void KeepEveryTextFitted(QWidget& window, LabelPlace labels) {
+    fitEveryText(window, labels);
+    new TextFitter(window, labels);
 }
