@@ -1,7 +1,9 @@
 #include <link.h>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
+#include <QStyleOptionHeader>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
@@ -141,6 +143,31 @@ QRect devicePlace(const QWidget& control, const QImage& shot, const QWidget& win
     return place & shot.rect();
 }
 
+// WCAG AAA asks 7:1 for text of this size, in every palette.
+constexpr double readable = 7;
+
+QString ratioText(double ratio) { return QString("%1:1").arg(ratio, 0, 'f', 2); }
+
+// Where a table heading's text lies in the window's screenshot: where its
+// style places it, clear of the section's borders.
+QRect headingPlace(const TMForm& window, int column, const QImage& shot) {
+    const QHeaderView& header = *window.ui.AudiogramGrid->horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.state |= QStyle::State_Horizontal | QStyle::State_Raised;
+    option.orientation = Qt::Horizontal;
+    option.section = column;
+    option.rect = QRect(header.sectionViewportPosition(column), 0, header.sectionSize(column),
+                        header.height());
+    const QRect room = header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
+    const double scale = double(shot.width()) / window.width();
+    const QRect logical(header.viewport()->mapTo(&window, room.topLeft()), room.size());
+    return QRectF(QPointF(logical.topLeft()) * scale, QSizeF(logical.size()) * scale)
+               .toRect()
+               .marginsRemoved(QMargins(1, 1, 1, 1) * int(std::ceil(scale))) &
+           shot.rect();
+}
+
 }  // namespace
 
 class TestAppearance : public QObject {
@@ -151,6 +178,8 @@ private slots:
 
     void captionsStandOutFromTheWindow_data();
     void captionsStandOutFromTheWindow();
+    void headingsStandOutFromTheirGround_data();
+    void headingsStandOutFromTheirGround();
     void linksStandOutFromTheWindow_data();
     void linksStandOutFromTheWindow();
     void logoLetteringStandsOut();
@@ -162,7 +191,10 @@ private slots:
     void aboutLabelsKeepApart();
 
 private:
+    bool makeWindowActive(bool active);
+
     std::unique_ptr<SilentWaveOut> silent_;
+    std::unique_ptr<QWidget> other_;
     std::unique_ptr<TMForm> window_;
     std::unique_ptr<TFormAbout> about_;
 };
@@ -187,27 +219,70 @@ void TestAppearance::initTestCase() {
 void TestAppearance::cleanupTestCase() {
     FormAbout = nullptr;
     about_.reset();
+    other_.reset();
     if (window_) window_->close();
     window_.reset();
     silent_.reset();
     SetMessageSink({});
 }
 
-void TestAppearance::captionsStandOutFromTheWindow_data() {
-    QTest::addColumn<QString>("caption");
-    for (const char* name : {"Label1", "Label3", "Label2", "Label4", "Label5", "Label6"})
-        QTest::newRow(name) << name;
+// The main window active, or inactive while the user works in another: a
+// style may give each its own colours.
+bool TestAppearance::makeWindowActive(bool active) {
+    if (active) {
+        window_->activateWindow();
+        return QTest::qWaitFor([this] { return window_->isActiveWindow(); });
+    }
+    // Small, in the screen's corner: it covers none of the window.
+    other_ = std::make_unique<QWidget>();
+    other_->setGeometry(0, 0, 8, 8);
+    other_->show();
+    other_->activateWindow();
+    return QTest::qWaitFor([this] { return other_->isActiveWindow(); });
 }
 
-// WCAG AA asks 4.5:1 for text of this size.
+void TestAppearance::captionsStandOutFromTheWindow_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("active");
+    for (const bool active : {true, false})
+        for (const char* name : {"Label1", "Label3", "Label2", "Label4", "Label5", "Label6"})
+            QTest::addRow("%s, window %s", name, active ? "active" : "inactive") << name << active;
+}
+
 void TestAppearance::captionsStandOutFromTheWindow() {
     QFETCH(QString, caption);
+    QFETCH(bool, active);
+    QVERIFY(makeWindowActive(active));
     const auto* label = window_->findChild<QLabel*>(caption);
     QVERIFY(label != nullptr);
     const QImage shot = screenshot(*window_);
     const double ratio = textContrast(shot, devicePlace(*label, shot, *window_));
-    qInfo("%s (%s): %.2f:1", qPrintable(caption), qPrintable(label->text()), ratio);
-    QVERIFY2(ratio >= 4.5, qPrintable(QString("%1:1").arg(ratio, 0, 'f', 2)));
+    qInfo("%s (%s), %s: %.2f:1", qPrintable(caption), qPrintable(label->text()),
+          active ? "active" : "inactive", ratio);
+    QVERIFY2(ratio >= readable, qPrintable(ratioText(ratio)));
+}
+
+void TestAppearance::headingsStandOutFromTheirGround_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("active");
+    for (const bool active : {true, false})
+        for (int column = 1; column <= 4; ++column)
+            QTest::addRow("%s, window %s", qPrintable(window_->ui.AudiogramGrid->cell(column, 0)),
+                          active ? "active" : "inactive")
+                << column << active;
+}
+
+// A table heading on the ground its style draws it on.
+void TestAppearance::headingsStandOutFromTheirGround() {
+    QFETCH(int, column);
+    QFETCH(bool, active);
+    QVERIFY(makeWindowActive(active));
+    const QImage shot = screenshot(*window_);
+    const QRect place = headingPlace(*window_, column, shot);
+    const double ratio = textContrast(shot, place);
+    qInfo("%s, %s: %.2f:1", qPrintable(window_->ui.AudiogramGrid->cell(column, 0)),
+          active ? "active" : "inactive", ratio);
+    QVERIFY2(ratio >= readable, qPrintable(ratioText(ratio)));
 }
 
 void TestAppearance::linksStandOutFromTheWindow_data() {
@@ -224,7 +299,7 @@ void TestAppearance::linksStandOutFromTheWindow() {
     const QImage shot = screenshot(*about_);
     const double ratio = textContrast(shot, devicePlace(*label, shot, *about_));
     qInfo("%s: %.2f:1", qPrintable(label->text()), ratio);
-    QVERIFY2(ratio >= 4.5, qPrintable(QString("%1:1").arg(ratio, 0, 'f', 2)));
+    QVERIFY2(ratio >= readable, qPrintable(ratioText(ratio)));
 }
 
 // The name in the logo, large text, where WCAG asks 3:1: its letters, the
@@ -247,19 +322,26 @@ void TestAppearance::logoLetteringStandsOut() {
     QVERIFY2(ratio >= 3, qPrintable(QString("%1:1").arg(ratio, 0, 'f', 2)));
 }
 
-// A desktop that turns dark while the program runs: the captions take new
+// A desktop that turns dark while the program runs, or light, and whose
+// headings' own colour is a faint grey: the captions and headings take new
 // shades from the new palette.
 void TestAppearance::captionsFollowAPaletteChange() {
     const QPalette before = QApplication::palette();
     const bool wasDark = before.color(QPalette::Window).lightness() < 128;
-    QApplication::setPalette(
-        QPalette(wasDark ? QColor(0xf0, 0xf0, 0xf0) : QColor(0x30, 0x30, 0x30)));
+    QPalette changed(wasDark ? QColor(0xf0, 0xf0, 0xf0) : QColor(0x30, 0x30, 0x30));
+    changed.setColor(QPalette::ButtonText, QColor(0x90, 0x90, 0x90));
+    QApplication::setPalette(changed);
     const QImage shot = screenshot(*window_);
     QApplication::setPalette(before);
     for (const char* name : {"Label1", "Label3", "Label2", "Label4", "Label5", "Label6"}) {
         const auto* label = window_->findChild<QLabel*>(name);
         const double ratio = textContrast(shot, devicePlace(*label, shot, *window_));
-        QVERIFY2(ratio >= 4.5, qPrintable(QString("%1 %2:1").arg(name).arg(ratio, 0, 'f', 2)));
+        QVERIFY2(ratio >= readable, qPrintable(name + QString(" ") + ratioText(ratio)));
+    }
+    for (int column = 1; column <= 4; ++column) {
+        const double ratio = textContrast(shot, headingPlace(*window_, column, shot));
+        QVERIFY2(ratio >= readable,
+                 qPrintable(window_->ui.AudiogramGrid->cell(column, 0) + " " + ratioText(ratio)));
     }
 }
 
