@@ -115,11 +115,13 @@ void fitEveryText(QWidget& window, LabelPlace labels) {
 
 // Fits the window's texts again once a change of font or style has reached
 // all its controls: a new style comes to them one by one, so the fit waits
-// for the events that follow it.
+// for the events that follow it, and a burst of changes makes one fit.
 class TextFitter : public QObject {
 public:
-    TextFitter(QWidget& window, LabelPlace labels)
-        : QObject(&window), window_(window), labels_(labels) {
+    TextFitter(QWidget& window, LabelPlace labels) : QObject(&window) {
+        fit_.setSingleShot(true);
+        fit_.setInterval(0);
+        connect(&fit_, &QTimer::timeout, this, [&window, labels] { fitEveryText(window, labels); });
         window.installEventFilter(this);
     }
 
@@ -129,7 +131,7 @@ protected:
             case QEvent::FontChange:
             case QEvent::StyleChange:
             case QEvent::ApplicationFontChange:
-                fitSoon();
+                fit_.start();
                 break;
             default:
                 break;
@@ -138,18 +140,7 @@ protected:
     }
 
 private:
-    void fitSoon() {
-        if (pending_) return;
-        pending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            pending_ = false;
-            fitEveryText(window_, labels_);
-        });
-    }
-
-    QWidget& window_;
-    const LabelPlace labels_;
-    bool pending_ = false;
+    QTimer fit_;
 };
 
 }  // namespace
