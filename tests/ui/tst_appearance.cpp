@@ -1,9 +1,12 @@
 #include <link.h>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
 #include <QStyleOptionHeader>
+#include <QTableView>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
@@ -355,9 +358,30 @@ void TestAppearance::everyTextFitsItsControl() {
     QVERIFY2(found.isEmpty(), qPrintable(found.join("; ")));
 }
 
+namespace {
+
+// The font of every text that the fit may narrow, to see that a fit undone
+// leaves each as it was.
+QStringList fontsOf(const QWidget& window) {
+    QStringList fonts;
+    for (const QWidget* control : window.findChildren<QWidget*>())
+        if (qobject_cast<const QLabel*>(control) != nullptr ||
+            qobject_cast<const QAbstractButton*>(control) != nullptr ||
+            qobject_cast<const QGroupBox*>(control) != nullptr)
+            fonts << control->objectName() + ": " + control->font().toString();
+    for (const QTableView* table : window.findChildren<QTableView*>())
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            fonts << table->model()->headerData(column, Qt::Horizontal, Qt::FontRole).toString();
+    return fonts;
+}
+
+}  // namespace
+
 // The desktop changes the style while the program runs, to one that leaves
-// other room (the Windows style less than Fusion), and back.
+// other room (the Windows style less than Fusion), and back: each text is
+// then in the font it had before.
 void TestAppearance::textsFitAgainAfterAStyleChange() {
+    const QStringList fontsBefore = fontsOf(*window_) + fontsOf(*about_);
     const QString before = QApplication::style()->name();
     const QString other =
         before.compare("Windows", Qt::CaseInsensitive) == 0 ? "Fusion" : "Windows";
@@ -370,6 +394,7 @@ void TestAppearance::textsFitAgainAfterAStyleChange() {
     const QStringList back = UnfitTexts(*window_) + UnfitTexts(*about_);
     QVERIFY2(changed.isEmpty(), qPrintable(other + ": " + changed.join("; ")));
     QVERIFY2(back.isEmpty(), qPrintable(before + ": " + back.join("; ")));
+    QCOMPARE(fontsOf(*window_) + fontsOf(*about_), fontsBefore);
 }
 
 // The window's font changes while the program runs, to a wider one of the

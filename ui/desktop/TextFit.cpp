@@ -13,6 +13,7 @@
 #include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -43,24 +44,29 @@ QFont unfitted(const QWidget& control) {
     return font;
 }
 
-void fitControl(QWidget& control, const QString& text, int width) {
+// `room` is the room its style leaves the text in a font: a group box's title
+// room grows with its text.
+void fitControl(QWidget& control, const QString& text,
+                const std::function<int(const QFont&)>& room) {
     const QFont designed = unfitted(control);
-    const QFont fitted = FontToFit(designed, text, width);
+    const QFont fitted = FontToFit(designed, text, room(designed));
     control.setProperty(unfittedFont, fitted == designed ? QVariant() : QVariant(designed));
     if (fitted != control.font()) control.setFont(fitted);
 }
 
-int buttonRoom(const QAbstractButton& button, QStyle::SubElement contents) {
+int buttonRoom(const QAbstractButton& button, QStyle::SubElement contents, const QFont& font) {
     QStyleOptionButton option;
     option.initFrom(&button);
+    option.fontMetrics = QFontMetrics(font);
     option.text = button.text();
     return button.style()->subElementRect(contents, &option, &button).width();
 }
 
 // The title's room ends where the box does.
-int titleRoom(const QGroupBox& group) {
+int titleRoom(const QGroupBox& group, const QFont& font) {
     QStyleOptionGroupBox option;
     option.initFrom(&group);
+    option.fontMetrics = QFontMetrics(font);
     option.text = group.title();
     option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
     const QRect title = group.style()->subControlRect(QStyle::CC_GroupBox, &option,
@@ -95,7 +101,8 @@ void fitHeadings(QTableView& table) {
 void fitLabel(QLabel& label, LabelPlace place) {
     if (!label.property(laidOutWidth).isValid())
         label.setProperty(laidOutWidth, label.contentsRect().width());
-    fitControl(label, label.text(), label.property(laidOutWidth).toInt());
+    const int width = label.property(laidOutWidth).toInt();
+    fitControl(label, label.text(), [width](const QFont&) { return width; });
     if (place == LabelPlace::SizedToText) label.adjustSize();
 }
 
@@ -105,11 +112,16 @@ void fitEveryText(QWidget& window, LabelPlace labels) {
     for (QLabel* label : window.findChildren<QLabel*>())
         if (!label->text().isEmpty()) fitLabel(*label, labels);
     for (QPushButton* button : window.findChildren<QPushButton*>())
-        fitControl(*button, button->text(), buttonRoom(*button, QStyle::SE_PushButtonContents));
+        fitControl(*button, button->text(), [button](const QFont& font) {
+            return buttonRoom(*button, QStyle::SE_PushButtonContents, font);
+        });
     for (QCheckBox* box : window.findChildren<QCheckBox*>())
-        fitControl(*box, box->text(), buttonRoom(*box, QStyle::SE_CheckBoxContents));
+        fitControl(*box, box->text(), [box](const QFont& font) {
+            return buttonRoom(*box, QStyle::SE_CheckBoxContents, font);
+        });
     for (QGroupBox* group : window.findChildren<QGroupBox*>())
-        fitControl(*group, group->title(), titleRoom(*group));
+        fitControl(*group, group->title(),
+                   [group](const QFont& font) { return titleRoom(*group, font); });
     for (QTableView* table : window.findChildren<QTableView*>()) fitHeadings(*table);
 }
 
