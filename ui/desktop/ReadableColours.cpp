@@ -68,6 +68,7 @@ QColor headingGround(const QHeaderView& header, const QPalette& palette,
     option.palette = palette;
     option.palette.setCurrentColorGroup(group);
     option.state.setFlag(QStyle::State_Active, group != QPalette::Inactive);
+    option.state.setFlag(QStyle::State_Enabled, group != QPalette::Disabled);
     option.orientation = header.orientation();
     option.rect = QRect(QPoint(0, 0), header.orientation() == Qt::Horizontal
                                           ? QSize(header.defaultSectionSize(), header.height())

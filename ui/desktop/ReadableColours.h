@@ -34,6 +34,5 @@ void FollowPalette(QWidget& window, std::function<void()> apply);
 void KeepTextReadable(QWidget& text, std::function<QColor(const QPalette&)> hue);
 
 // Draws the table's headings in a readable shade of the style's colour for
-// them, on each ground a style may draw them on (the window's, a button's or
-// a cell's colour), in the same way.
+// them, on the ground the style draws a heading on, in the same way.
 void KeepHeadingsReadable(QTableView& table);

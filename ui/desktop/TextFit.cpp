@@ -32,6 +32,20 @@ bool fits(const QFont& font, const QString& text, int width) {
     return QFontMetrics(font).horizontalAdvance(text) <= width;
 }
 
+// `font` itself when `text` fits `width` in it; otherwise the font narrowed
+// step by step to three quarters of its width, then made smaller.
+QFont fontToFit(const QFont& font, const QString& text, int width) {
+    if (fits(font, text, width)) return font;
+    QFont narrower = font;
+    for (int stretch = 100 - stretchStep; stretch >= narrowestStretch; stretch -= stretchStep) {
+        narrower.setStretch(stretch);
+        if (fits(narrower, text, width)) return narrower;
+    }
+    while (!fits(narrower, text, width) && narrower.pointSizeF() > smallestPoints)
+        narrower.setPointSizeF(narrower.pointSizeF() - 0.5);
+    return narrower;
+}
+
 // The control's font as it was before a fit narrowed it: its stretch and
 // size; the rest it may since have taken from its window.
 QFont unfitted(const QWidget& control) {
@@ -49,7 +63,7 @@ QFont unfitted(const QWidget& control) {
 void fitControl(QWidget& control, const QString& text,
                 const std::function<int(const QFont&)>& room) {
     const QFont designed = unfitted(control);
-    const QFont fitted = FontToFit(designed, text, room(designed));
+    const QFont fitted = fontToFit(designed, text, room(designed));
     control.setProperty(unfittedFont, fitted == designed ? QVariant() : QVariant(designed));
     if (fitted != control.font()) control.setFont(fitted);
 }
@@ -92,7 +106,7 @@ void fitHeadings(QTableView& table) {
     for (int column = 0; column < model.columnCount(); ++column) {
         if (header.isSectionHidden(column)) continue;
         const QString text = model.headerData(column, Qt::Horizontal).toString();
-        const QFont fitted = FontToFit(header.font(), text, headingRoom(header, column));
+        const QFont fitted = fontToFit(header.font(), text, headingRoom(header, column));
         model.setHeaderData(column, Qt::Horizontal,
                             fitted == header.font() ? QVariant() : QVariant(fitted), Qt::FontRole);
     }
@@ -156,18 +170,6 @@ private:
 };
 
 }  // namespace
-
-QFont FontToFit(const QFont& font, const QString& text, int width) {
-    if (fits(font, text, width)) return font;
-    QFont narrower = font;
-    for (int stretch = 100 - stretchStep; stretch >= narrowestStretch; stretch -= stretchStep) {
-        narrower.setStretch(stretch);
-        if (fits(narrower, text, width)) return narrower;
-    }
-    while (!fits(narrower, text, width) && narrower.pointSizeF() > smallestPoints)
-        narrower.setPointSizeF(narrower.pointSizeF() - 0.5);
-    return narrower;
-}
 
 void KeepEveryTextFitted(QWidget& window, LabelPlace labels) {
     fitEveryText(window, labels);
