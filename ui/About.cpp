@@ -71,12 +71,7 @@ TFormAbout::TFormAbout(QWidget* parent)
     // Each label sizes itself to its text, in a font narrow enough for the
     // width the layout gives it, so that a wider stand-in font does not run
     // one label into the next.
-    for (QLabel* label :
-         std::initializer_list<QLabel*>{ui->Label1, ui->Label2, ui->Label3, ui->Label5}) {
-        label->ensurePolished();
-        label->setFont(FontToFit(label->font(), label->text(), label->width()));
-        label->adjustSize();
-    }
+    KeepEveryTextFitted(*this, LabelPlace::SizedToText);
     // A screen reader opening the window reads its description with its title.
     setAccessibleDescription(ui->Label1->text());
     connect(ui->Label2, &TLinkLabel::clicked, this, &TFormAbout::Label2Click);

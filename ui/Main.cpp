@@ -37,12 +37,14 @@ void writeReadout(QLineEdit& edit, const QString& text) {
 }
 
 // The layout colours each channel's captions, red for the left and blue for
-// the right; their shades follow the window's colour, light or dark.
+// the right; their shades, and the table headings', follow the window's
+// colour, light or dark.
 void keepCaptionsReadable(const Ui::TMForm& ui) {
     for (QLabel* caption : {ui.Label1, ui.Label2, ui.Label3, ui.Label4, ui.Label5, ui.Label6}) {
         const QColor hue = caption->palette().color(QPalette::WindowText);
         KeepTextReadable(*caption, [hue](const QPalette&) { return hue; });
     }
+    KeepHeadingsReadable(*ui.AudiogramGrid);
 }
 
 // Shows a device operation's status text unless it is "0"; true when it did.
@@ -122,7 +124,7 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent) {
 
     FormCreate();
     // Once the table has its headings: every text in the room the style leaves it.
-    FitEveryText(*this, *ui.AudiogramGrid);
+    KeepEveryTextFitted(*this);
 }
 
 void TMForm::connectChannelHandlers() {

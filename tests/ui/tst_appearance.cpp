@@ -1,36 +1,82 @@
+#include <link.h>
+#include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QScreen>
-#include <QStyleOptionGroupBox>
 #include <QStyleOptionHeader>
+#include <QTableView>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "engine/ToneBuffer.h"
-#include "support/GroupBoxTitle.h"
 #include "support/SilentWaveOut.h"
+#include "support/UnfitTexts.h"
 #include "ui/About.h"
 #include "ui/Main.h"
 #include "ui/Messages.h"
 #include "ui/WaveformView.h"
 #include "ui/widgets/PaintImage.h"
-#include "ui/widgets/StringGrid.h"
 
 // Last: Xlib names its mouse buttons Button1..Button5, as the layout names two buttons.
 #include "support/PrivateXServer.h"
 
 // Both windows as a user's desktop shows them, on a private X server, in the
-// style, palette, font and screen scale that the test's environment sets
-// (CTest runs it under each): what the screen shows, pixel by pixel, must be
-// readable, sharp and whole.
+// style, platform theme, palette, font and screen scale that the test's
+// environment sets (CTest runs it under each, see CMakeLists.txt): what the
+// screen shows, pixel by pixel, must be readable, sharp and whole. Each case
+// names what it is about, and fails first where it did not get it.
 
 namespace {
+
+// What a case says it is about, from the VELTRANE_EXPECTED_* variables.
+QString expected(const char* setting) {
+    return qEnvironmentVariable((QByteArray("VELTRANE_EXPECTED_") + setting).constData());
+}
+
+// The platform theme plugin loaded into this process ("gtk3" for
+// libqgtk3.so), or "built-in" when none is and Qt uses its own.
+QString loadedPlatformTheme() {
+    QString theme = QStringLiteral("built-in");
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const QString path = QString::fromLocal8Bit(info->dlpi_name);
+            if (path.contains(QLatin1String("/platformthemes/lib")))
+                *static_cast<QString*>(found) =
+                    QFileInfo(path).completeBaseName().mid(QStringLiteral("libq").size());
+            return 0;
+        },
+        &theme);
+    return theme;
+}
+
+// Each setting the case names that the window did not get, with what it got.
+QStringList settingsNotHad(const QWidget& window, const QWidget& caption) {
+    QStringList missing;
+    const auto check = [&missing](const char* setting, const QString& got, bool had) {
+        if (!had)
+            missing << QString("%1 \"%2\" was asked for, \"%3\" is in use")
+                           .arg(setting, expected(setting), got);
+    };
+    if (expected("STYLE").isEmpty())
+        return {"the case names no style, theme, palette, font or scale"};
+    const QString style = QApplication::style()->name();
+    check("STYLE", style, style.compare(expected("STYLE"), Qt::CaseInsensitive) == 0);
+    const QString theme = loadedPlatformTheme();
+    check("THEME", theme, theme == expected("THEME"));
+    const QColor ground = window.palette().color(QPalette::Window);
+    const QString palette = ground.lightness() < 128 ? "dark" : "light";
+    check("PALETTE", QString("%1 (%2)").arg(palette, ground.name()),
+          palette == expected("PALETTE"));
+    const QString font = QFontInfo(caption.font()).family();
+    check("FONT", font, font == expected("FONT"));
+    const double scale = window.devicePixelRatioF();
+    check("SCALE", QString::number(scale), qFuzzyCompare(scale, expected("SCALE").toDouble()));
+    return missing;
+}
 
 // WCAG's relative luminance of an sRGB colour.
 double luminance(QRgb colour) {
@@ -100,6 +146,31 @@ QRect devicePlace(const QWidget& control, const QImage& shot, const QWidget& win
     return place & shot.rect();
 }
 
+// WCAG AAA asks 7:1 for text of this size, in every palette.
+constexpr double readable = 7;
+
+QString ratioText(double ratio) { return QString("%1:1").arg(ratio, 0, 'f', 2); }
+
+// Where a table heading's text lies in the window's screenshot: where its
+// style places it, clear of the section's borders.
+QRect headingPlace(const TMForm& window, int column, const QImage& shot) {
+    const QHeaderView& header = *window.ui.AudiogramGrid->horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.state |= QStyle::State_Horizontal | QStyle::State_Raised;
+    option.orientation = Qt::Horizontal;
+    option.section = column;
+    option.rect = QRect(header.sectionViewportPosition(column), 0, header.sectionSize(column),
+                        header.height());
+    const QRect room = header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
+    const double scale = double(shot.width()) / window.width();
+    const QRect logical(header.viewport()->mapTo(&window, room.topLeft()), room.size());
+    return QRectF(QPointF(logical.topLeft()) * scale, QSizeF(logical.size()) * scale)
+               .toRect()
+               .marginsRemoved(QMargins(1, 1, 1, 1) * int(std::ceil(scale))) &
+           shot.rect();
+}
+
 }  // namespace
 
 class TestAppearance : public QObject {
@@ -110,16 +181,23 @@ private slots:
 
     void captionsStandOutFromTheWindow_data();
     void captionsStandOutFromTheWindow();
+    void headingsStandOutFromTheirGround_data();
+    void headingsStandOutFromTheirGround();
     void linksStandOutFromTheWindow_data();
     void linksStandOutFromTheWindow();
     void logoLetteringStandsOut();
     void captionsFollowAPaletteChange();
     void everyTextFitsItsControl();
+    void textsFitAgainAfterAStyleChange();
+    void textsFitAgainAfterAFontChange();
     void viewIsSharp();
     void aboutLabelsKeepApart();
 
 private:
+    bool makeWindowActive(bool active);
+
     std::unique_ptr<SilentWaveOut> silent_;
+    std::unique_ptr<QWidget> other_;
     std::unique_ptr<TMForm> window_;
     std::unique_ptr<TFormAbout> about_;
 };
@@ -132,34 +210,82 @@ void TestAppearance::initTestCase() {
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     about_ = std::make_unique<TFormAbout>();
     FormAbout = about_.get();
-    qInfo() << "style" << QApplication::style()->name() << "scale" << window_->devicePixelRatioF()
-            << "window colour" << window_->palette().color(QPalette::Window).name();
+    qInfo() << "style" << QApplication::style()->name() << "platform theme" << loadedPlatformTheme()
+            << "scale" << window_->devicePixelRatioF() << "window colour"
+            << window_->palette().color(QPalette::Window).name() << "font"
+            << QFontInfo(window_->ui.Label1->font()).family();
+    // Measured in another setting than the case's, every figure below would mislead.
+    const QStringList missing = settingsNotHad(*window_, *window_->ui.Label1);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join("; ")));
 }
 
 void TestAppearance::cleanupTestCase() {
     FormAbout = nullptr;
     about_.reset();
+    other_.reset();
     if (window_) window_->close();
     window_.reset();
     silent_.reset();
     SetMessageSink({});
 }
 
-void TestAppearance::captionsStandOutFromTheWindow_data() {
-    QTest::addColumn<QString>("caption");
-    for (const char* name : {"Label1", "Label3", "Label2", "Label4", "Label5", "Label6"})
-        QTest::newRow(name) << name;
+// The main window active, or inactive while the user works in another: a
+// style may give each its own colours.
+bool TestAppearance::makeWindowActive(bool active) {
+    if (active) {
+        window_->activateWindow();
+        return QTest::qWaitFor([this] { return window_->isActiveWindow(); });
+    }
+    // Small, in the screen's corner: it covers none of the window.
+    other_ = std::make_unique<QWidget>();
+    other_->setGeometry(0, 0, 8, 8);
+    other_->show();
+    other_->activateWindow();
+    return QTest::qWaitFor([this] { return other_->isActiveWindow(); });
 }
 
-// WCAG AA asks 4.5:1 for text of this size.
+void TestAppearance::captionsStandOutFromTheWindow_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("active");
+    for (const bool active : {true, false})
+        for (const char* name : {"Label1", "Label3", "Label2", "Label4", "Label5", "Label6"})
+            QTest::addRow("%s, window %s", name, active ? "active" : "inactive") << name << active;
+}
+
 void TestAppearance::captionsStandOutFromTheWindow() {
     QFETCH(QString, caption);
+    QFETCH(bool, active);
+    QVERIFY(makeWindowActive(active));
     const auto* label = window_->findChild<QLabel*>(caption);
     QVERIFY(label != nullptr);
     const QImage shot = screenshot(*window_);
     const double ratio = textContrast(shot, devicePlace(*label, shot, *window_));
-    qInfo("%s (%s): %.2f:1", qPrintable(caption), qPrintable(label->text()), ratio);
-    QVERIFY2(ratio >= 4.5, qPrintable(QString("%1:1").arg(ratio, 0, 'f', 2)));
+    qInfo("%s (%s), %s: %.2f:1", qPrintable(caption), qPrintable(label->text()),
+          active ? "active" : "inactive", ratio);
+    QVERIFY2(ratio >= readable, qPrintable(ratioText(ratio)));
+}
+
+void TestAppearance::headingsStandOutFromTheirGround_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("active");
+    for (const bool active : {true, false})
+        for (int column = 1; column <= 4; ++column)
+            QTest::addRow("%s, window %s", qPrintable(window_->ui.AudiogramGrid->cell(column, 0)),
+                          active ? "active" : "inactive")
+                << column << active;
+}
+
+// A table heading on the ground its style draws it on.
+void TestAppearance::headingsStandOutFromTheirGround() {
+    QFETCH(int, column);
+    QFETCH(bool, active);
+    QVERIFY(makeWindowActive(active));
+    const QImage shot = screenshot(*window_);
+    const QRect place = headingPlace(*window_, column, shot);
+    const double ratio = textContrast(shot, place);
+    qInfo("%s, %s: %.2f:1", qPrintable(window_->ui.AudiogramGrid->cell(column, 0)),
+          active ? "active" : "inactive", ratio);
+    QVERIFY2(ratio >= readable, qPrintable(ratioText(ratio)));
 }
 
 void TestAppearance::linksStandOutFromTheWindow_data() {
@@ -176,7 +302,7 @@ void TestAppearance::linksStandOutFromTheWindow() {
     const QImage shot = screenshot(*about_);
     const double ratio = textContrast(shot, devicePlace(*label, shot, *about_));
     qInfo("%s: %.2f:1", qPrintable(label->text()), ratio);
-    QVERIFY2(ratio >= 4.5, qPrintable(QString("%1:1").arg(ratio, 0, 'f', 2)));
+    QVERIFY2(ratio >= readable, qPrintable(ratioText(ratio)));
 }
 
 // The name in the logo, large text, where WCAG asks 3:1: its letters, the
@@ -199,92 +325,92 @@ void TestAppearance::logoLetteringStandsOut() {
     QVERIFY2(ratio >= 3, qPrintable(QString("%1:1").arg(ratio, 0, 'f', 2)));
 }
 
-// A desktop that turns dark while the program runs: the captions take new
+// A desktop that turns dark while the program runs, or light, and whose
+// headings' own colour is a faint grey: the captions and headings take new
 // shades from the new palette.
 void TestAppearance::captionsFollowAPaletteChange() {
     const QPalette before = QApplication::palette();
     const bool wasDark = before.color(QPalette::Window).lightness() < 128;
-    QApplication::setPalette(
-        QPalette(wasDark ? QColor(0xf0, 0xf0, 0xf0) : QColor(0x30, 0x30, 0x30)));
+    QPalette changed(wasDark ? QColor(0xf0, 0xf0, 0xf0) : QColor(0x30, 0x30, 0x30));
+    changed.setColor(QPalette::ButtonText, QColor(0x90, 0x90, 0x90));
+    QApplication::setPalette(changed);
     const QImage shot = screenshot(*window_);
     QApplication::setPalette(before);
     for (const char* name : {"Label1", "Label3", "Label2", "Label4", "Label5", "Label6"}) {
         const auto* label = window_->findChild<QLabel*>(name);
         const double ratio = textContrast(shot, devicePlace(*label, shot, *window_));
-        QVERIFY2(ratio >= 4.5, qPrintable(QString("%1 %2:1").arg(name).arg(ratio, 0, 'f', 2)));
+        QVERIFY2(ratio >= readable, qPrintable(name + QString(" ") + ratioText(ratio)));
     }
+    for (int column = 1; column <= 4; ++column) {
+        const double ratio = textContrast(shot, headingPlace(*window_, column, shot));
+        QVERIFY2(ratio >= readable,
+                 qPrintable(window_->ui.AudiogramGrid->cell(column, 0) + " " + ratioText(ratio)));
+    }
+}
+
+// Every caption, heading, button label and group title whole, in whatever
+// font stands in for the layout's and whatever room the style leaves, in
+// both windows.
+void TestAppearance::everyTextFitsItsControl() {
+    about_->Present();
+    QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
+    const QStringList found = UnfitTexts(*window_) + UnfitTexts(*about_);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join("; ")));
 }
 
 namespace {
 
-// Whether a text in a control's font fits the room the style leaves it; a
-// line for the report when not.
-QString unfit(const QWidget& control, const QString& text, const QRect& room, const QFont& font) {
-    const QFontMetrics metrics(font);
-    const QSize needed(metrics.horizontalAdvance(text), metrics.height());
-    if (needed.width() <= room.width() && needed.height() <= room.height()) return {};
-    return QString("%1 \"%2\": %3 x %4 in %5 x %6")
-        .arg(control.objectName(), text)
-        .arg(needed.width())
-        .arg(needed.height())
-        .arg(room.width())
-        .arg(room.height());
-}
-
-QStringList unfitHeadings(const TStringGrid& grid) {
-    QStringList found;
-    const QHeaderView& header = *grid.horizontalHeader();
-    for (int column = 1; column < grid.columnCount(); ++column) {
-        QStyleOptionHeader option;
-        option.initFrom(&header);
-        option.state |= QStyle::State_Horizontal | QStyle::State_Raised;
-        option.orientation = Qt::Horizontal;
-        option.section = column;
-        option.text = grid.cell(column, 0);
-        option.textAlignment = header.defaultAlignment();
-        option.rect = QRect(header.sectionViewportPosition(column), 0, header.sectionSize(column),
-                            header.height());
-        const QRect room = header.style()->subElementRect(QStyle::SE_HeaderLabel, &option, &header);
-        // A heading's own font, where it has one, is the one the header draws it in.
-        const QVariant own = grid.model()->headerData(column, Qt::Horizontal, Qt::FontRole);
-        const QString line =
-            unfit(header, option.text, room, own.isValid() ? own.value<QFont>() : header.font());
-        if (!line.isEmpty()) found << line;
-    }
-    return found;
+// The font of every text that the fit may narrow, to see that a fit undone
+// leaves each as it was.
+QStringList fontsOf(const QWidget& window) {
+    QStringList fonts;
+    for (const QWidget* control : window.findChildren<QWidget*>())
+        if (qobject_cast<const QLabel*>(control) != nullptr ||
+            qobject_cast<const QAbstractButton*>(control) != nullptr ||
+            qobject_cast<const QGroupBox*>(control) != nullptr)
+            fonts << control->objectName() + ": " + control->font().toString();
+    for (const QTableView* table : window.findChildren<QTableView*>())
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            fonts << table->model()->headerData(column, Qt::Horizontal, Qt::FontRole).toString();
+    return fonts;
 }
 
 }  // namespace
 
-// Every caption, heading, button label and group title whole, in whatever
-// font stands in for the layout's and whatever room the style leaves.
-void TestAppearance::everyTextFitsItsControl() {
-    QStringList found;
-    const auto note = [&found](const QString& line) {
-        if (!line.isEmpty()) found << line;
-    };
-    for (const QLabel* label : window_->findChildren<QLabel*>()) {
-        if (!label->text().isEmpty())
-            note(unfit(*label, label->text(), label->contentsRect(), label->font()));
-    }
-    // A button's or a check box's label, in the room its style leaves it.
-    const auto noteButton = [&note](const QAbstractButton& button, QStyle::SubElement contents) {
-        QStyleOptionButton option;
-        option.initFrom(&button);
-        option.text = button.text();
-        note(unfit(button, button.text(),
-                   button.style()->subElementRect(contents, &option, &button), button.font()));
-    };
-    for (const QPushButton* button : window_->findChildren<QPushButton*>())
-        noteButton(*button, QStyle::SE_PushButtonContents);
-    for (const QCheckBox* box : window_->findChildren<QCheckBox*>())
-        noteButton(*box, QStyle::SE_CheckBoxContents);
-    for (const QGroupBox* group : window_->findChildren<QGroupBox*>()) {
-        note(unfit(*group, group->title(), groupBoxTitleRect(*group) & group->rect(),
-                   group->font()));
-    }
-    found << unfitHeadings(*window_->ui.AudiogramGrid);
-    QVERIFY2(found.isEmpty(), qPrintable(found.join("; ")));
+// The desktop changes the style while the program runs, to one that leaves
+// other room (the Windows style less than Fusion), and back: each text is
+// then in the font it had before.
+void TestAppearance::textsFitAgainAfterAStyleChange() {
+    const QStringList fontsBefore = fontsOf(*window_) + fontsOf(*about_);
+    const QString before = QApplication::style()->name();
+    const QString other =
+        before.compare("Windows", Qt::CaseInsensitive) == 0 ? "Fusion" : "Windows";
+    QApplication::setStyle(other);
+    QCoreApplication::processEvents();
+    const QStringList changed = UnfitTexts(*window_) + UnfitTexts(*about_);
+    QApplication::setStyle(before);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::style()->name(), before);
+    const QStringList back = UnfitTexts(*window_) + UnfitTexts(*about_);
+    QVERIFY2(changed.isEmpty(), qPrintable(other + ": " + changed.join("; ")));
+    QVERIFY2(back.isEmpty(), qPrintable(before + ": " + back.join("; ")));
+    QCOMPARE(fontsOf(*window_) + fontsOf(*about_), fontsBefore);
+}
+
+// The window's font changes while the program runs, to a wider one of the
+// same size, and back.
+void TestAppearance::textsFitAgainAfterAFontChange() {
+    const QFont before = window_->font();
+    QFont wider = before;
+    wider.setFamily("DejaVu Sans");
+    window_->setFont(wider);
+    QCoreApplication::processEvents();
+    const QStringList changed = UnfitTexts(*window_);
+    window_->setFont(before);
+    QCoreApplication::processEvents();
+    const QStringList back = UnfitTexts(*window_);
+    QVERIFY2(changed.isEmpty(), qPrintable("DejaVu Sans: " + changed.join("; ")));
+    QVERIFY2(back.isEmpty(), qPrintable("back: " + back.join("; ")));
 }
 
 namespace {

@@ -21,7 +21,6 @@
 #include "support/ChannelControls.h"
 #include "support/ChannelTone.h"
 #include "support/DecimalSeparator.h"
-#include "support/GroupBoxTitle.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SilentWaveOut.h"
 #include "support/UserClicks.h"
@@ -54,7 +53,6 @@ private slots:
     void placesEveryControlAsTheLayoutSays();
     void slidersAndSpinsHaveTheirRanges_data();
     void slidersAndSpinsHaveTheirRanges();
-    void everyCaptionFitsItsPlace();
     void tabVisitsEveryControlInTheLayoutsOrder();
     void arrowKeysMoveBetweenTheTablesCells();
     void aboutButtonBringsUpTheAboutWindow();
@@ -333,42 +331,6 @@ void TestMainWindow::slidersAndSpinsHaveTheirRanges() {
         QCOMPARE(spin->maximum(), maximum);
         QCOMPARE(spin->position(), position);
     }
-}
-
-void TestMainWindow::everyCaptionFitsItsPlace() {
-    TMForm& form = createWindow();
-    form.show();
-    for (const QLabel* label : form.findChildren<QLabel*>()) {
-        if (label->text().isEmpty()) continue;
-        const QSize needed = label->fontMetrics().size(0, label->text());
-        QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
-                 qPrintable(label->objectName()));
-    }
-    for (QPushButton* button : form.findChildren<QPushButton*>()) {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        const QRect room =
-            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= room.width(),
-                 qPrintable(button->objectName()));
-    }
-    for (QCheckBox* box : form.findChildren<QCheckBox*>()) {
-        QStyleOptionButton option;
-        option.initFrom(box);
-        const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
-        QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) <= room.width(),
-                 qPrintable(box->objectName()));
-    }
-    const TStringGrid& grid = *form.ui.AudiogramGrid;
-    for (int column = 1; column < grid.columnCount(); ++column) {
-        const QString heading = grid.cell(column, 0);
-        QVERIFY2(grid.fontMetrics().horizontalAdvance(heading) < grid.columnWidth(column),
-                 qPrintable(heading));
-    }
-    QGroupBox* group = form.ui.GroupBox1;
-    const QRect title = groupBoxTitleRect(*group);
-    QVERIFY(group->rect().contains(title));
-    QVERIFY(group->fontMetrics().horizontalAdvance(group->title()) <= title.width());
 }
 
 // Tab runs from the Start button through the panels, each slider before its

@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QtTest>
 #include <cmath>
 
@@ -14,6 +15,7 @@ private slots:
     void readableShade_data();
     void readableShade();
     void keepsWhatReadsAndFallsBackToAnEnd();
+    void readsOnTheWindowActiveOrNot();
 };
 
 void TestReadableColours::contrastRatio_data() {
@@ -51,14 +53,14 @@ void TestReadableColours::readableShade_data() {
 }
 
 // A colour that reads well already stays as it is, and on a mid-grey ground,
-// where no shade reaches 5:1, black stands out most.
+// where no shade reaches the aim, black stands out most.
 void TestReadableColours::keepsWhatReadsAndFallsBackToAnEnd() {
     const QColor light(0xef, 0xef, 0xef);
-    QCOMPARE(ReadableShade(Qt::blue, light), QColor(Qt::blue));
+    QCOMPARE(ReadableShade(Qt::darkBlue, light), QColor(Qt::darkBlue));
     QCOMPARE(ReadableShade(Qt::red, QColor(0x77, 0x77, 0x77)), QColor(Qt::black));
 }
 
-// Of the same hue, as near the colour as 5:1 allows: a shade that went far
+// Of the same hue, as near the colour as the aim allows: a shade that went far
 // beyond would lose the channel's colour for no reason.
 void TestReadableColours::readableShade() {
     QFETCH(QColor, colour);
@@ -69,6 +71,22 @@ void TestReadableColours::readableShade() {
     QCOMPARE(shade.lightness() < colour.lightness(), darker);
     QVERIFY(ContrastRatio(shade, ground) >= ReadableContrast);
     QVERIFY(ContrastRatio(shade, ground) < ReadableContrast + 0.2);
+}
+
+// A caption on a window whose colour, while the user works in another
+// window, is darker than while it is active: it reads in both.
+void TestReadableColours::readsOnTheWindowActiveOrNot() {
+    QPalette palette(QColor(0xf0, 0xf0, 0xf0));
+    palette.setColor(QPalette::Inactive, QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
+    QWidget window;
+    window.setPalette(palette);
+    auto* caption = new QLabel("Phase Left", &window);
+    KeepTextReadable(*caption, [](const QPalette&) { return QColor(Qt::red); });
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor text = caption->palette().color(group, QPalette::WindowText);
+        QVERIFY2(ContrastRatio(text, palette.color(group, QPalette::Window)) >= ReadableContrast,
+                 qPrintable(text.name()));
+    }
 }
 
 QTEST_MAIN(TestReadableColours)

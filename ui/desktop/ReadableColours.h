@@ -6,16 +6,19 @@
 #include <functional>
 
 class QPalette;
+class QTableView;
 class QWidget;
 
 // WCAG's contrast ratio of two colours, from 1 (equal) to 21 (black on white).
 double ContrastRatio(const QColor& first, const QColor& second);
 
-// WCAG AA asks 4.5:1 for text of the windows' size. Small text is drawn
-// smoothed, and the pixels of its thin strokes do not quite reach its colour
-// (light on dark, a colour of 4.7:1 showed 4.46:1 on the screen in Liberation
-// Sans and 4.43:1 in DejaVu Sans), so shades aim higher.
-constexpr double ReadableContrast = 5;
+// WCAG AAA asks 7:1 for text of the windows' size, in every palette, high
+// contrast ones too. Small text is drawn smoothed, and the pixels of its thin
+// strokes do not quite reach its colour (a grey of 7.6:1 on a light heading
+// showed 6.84:1 on the screen under the GTK platform theme's font settings;
+// light on dark, a colour of 4.7:1 showed 4.46:1 in Liberation Sans and
+// 4.43:1 in DejaVu Sans), so shades aim higher.
+constexpr double ReadableContrast = 8;
 
 // The shade of `colour`, darker or lighter, nearest to it that reaches
 // `ratio` against `ground`; `colour` itself when it does already, and black
@@ -26,5 +29,10 @@ QColor ReadableShade(const QColor& colour, const QColor& ground, double ratio = 
 void FollowPalette(QWidget& window, std::function<void()> apply);
 
 // Draws `text` in a readable shade of the colour `hue` picks from its
-// window's palette, now and after every change of that palette.
+// window's palette, on the window's colour whether the window is active or
+// not, now and after every change of that palette.
 void KeepTextReadable(QWidget& text, std::function<QColor(const QPalette&)> hue);
+
+// Draws the table's headings in a readable shade of the style's colour for
+// them, on the ground the style draws a heading on, in the same way.
+void KeepHeadingsReadable(QTableView& table);

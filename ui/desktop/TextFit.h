@@ -1,19 +1,17 @@
 // Captions, headings, button labels and group titles shown whole whatever
 // font stands in for the layout's and whatever room the style leaves them:
-// a text too wide for its control is set in a narrower form of its font.
+// a text too wide for its control is set in a narrower form of its font,
+// narrowed step by step to three quarters of its width, then made smaller,
+// down to 6 points.
 #pragma once
 
-#include <QFont>
-
-class QString;
 class QWidget;
-class TStringGrid;
 
-// `font` itself when `text` fits `width` in it; otherwise the font narrowed
-// step by step to three quarters of its width, then made smaller, down to 6
-// points.
-QFont FontToFit(const QFont& font, const QString& text, int width);
+// Where a window's labels stand once their texts fit: in the place the
+// layout gives them, or sized to their texts within the layout's width.
+enum class LabelPlace { AsLaidOut, SizedToText };
 
-// Fits every text of the window's labels, buttons, check boxes and group
-// boxes, and the grid's column headings, into the room the style gives it.
-void FitEveryText(QWidget& window, TStringGrid& grid);
+// Fits every text of the window's labels, buttons, check boxes, group boxes
+// and table column headings into the room the style gives it, now and again
+// whenever the window's font or style, or the application's font, changes.
+void KeepEveryTextFitted(QWidget& window, LabelPlace labels = LabelPlace::AsLaidOut);

@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QStyleOptionHeader>
 
 namespace {
 
@@ -24,9 +26,41 @@ void fixHeader(QHeaderView& header) {
     header.setMinimumSectionSize(1);
 }
 
+// A header that draws its headings in its palette's button text colour as it
+// is: some styles draw them fainter than that colour (Adwaita at half its
+// strength), too faint to read, whatever colour the palette gives.
+class Headings : public QHeaderView {
+public:
+    Headings(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int section) const override {
+        QStyleOptionHeader option;
+        initStyleOptionForIndex(&option, section);
+        // Drawn in the header's own palette: the one for a section keeps the
+        // application's colours where the header has colours of its own.
+        option.palette = palette();
+        option.rect = rect;
+        style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+        const QRect room = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+        // A heading narrowed to fit has a font of its own.
+        const QVariant own = model()->headerData(section, orientation(), Qt::FontRole);
+        const QFont font = own.isValid() ? own.value<QFont>() : this->font();
+        const QString text =
+            QFontMetrics(font).elidedText(option.text, textElideMode(), room.width());
+        painter->save();
+        painter->setFont(font);
+        style()->drawItemText(painter, room, int(option.textAlignment), option.palette, isEnabled(),
+                              text, QPalette::ButtonText);
+        painter->restore();
+    }
+};
+
 }  // namespace
 
 TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent), corner_(new QLabel(this)) {
+    setHorizontalHeader(new Headings(Qt::Horizontal, this));
+    setVerticalHeader(new Headings(Qt::Vertical, this));
     connect(model(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) {
                 prepareNewSections(Qt::Vertical, first, last);
