@@ -15,15 +15,14 @@
 #include "engine/PulseLoopStream.h"
 #include "engine/ToneBuffer.h"
 
-WaveOutDevice::~WaveOutDevice() { DisconnectDevice(*this); }
+PulseDevice::~PulseDevice() { DisconnectDevice(*this); }
 
 namespace {
 
-// Handles are checked against this list before they are dereferenced. The
-// five calls and the fills come from one thread, so the list needs no lock.
-std::vector<std::unique_ptr<WaveOutDevice>> openDevices;
+// Handles are checked against this list before they are dereferenced.
+std::vector<std::unique_ptr<PulseDevice>> openDevices;
 
-WaveOutDevice* liveDevice(HWAVEOUT handle) {
+PulseDevice* liveDevice(HWAVEOUT handle) {
     const auto found =
         std::find_if(openDevices.begin(), openDevices.end(),
                      [handle](const auto& device) { return device.get() == handle; });
@@ -71,7 +70,7 @@ public:
         pa_sample_spec spec{};
         if (!sampleSpecOf(*format, spec)) return WAVERR_BADFORMAT;
 
-        auto device = std::make_unique<WaveOutDevice>();
+        auto device = std::make_unique<PulseDevice>();
         device->spec = spec;
         const MMRESULT result = ConnectDevice(*device);
         if (result != MMSYSERR_NOERROR) {
@@ -98,7 +97,7 @@ public:
 
     // Only one block that loops on itself, which is all the program queues.
     MMRESULT write(HWAVEOUT handle, WAVEHDR* header, std::uint32_t headerSize) override {
-        WaveOutDevice* device = liveDevice(handle);
+        PulseDevice* device = liveDevice(handle);
         if (device == nullptr) return MMSYSERR_INVALHANDLE;
         if (const MMRESULT result = checkHeader(header, headerSize); result != MMSYSERR_NOERROR) {
             return result;
@@ -128,7 +127,7 @@ public:
     // failed reset leaves the stream no way to read the buffer again. While
     // the server is gone nothing plays, and nothing will once it is back.
     MMRESULT reset(HWAVEOUT handle) override {
-        WaveOutDevice* device = liveDevice(handle);
+        PulseDevice* device = liveDevice(handle);
         if (device == nullptr) return MMSYSERR_INVALHANDLE;
         MainloopLock lock(device->mainloop);
         DetachLoop(*device);
@@ -141,7 +140,7 @@ public:
     }
 
     MMRESULT close(HWAVEOUT handle) override {
-        WaveOutDevice* device = liveDevice(handle);
+        PulseDevice* device = liveDevice(handle);
         if (device == nullptr) return MMSYSERR_INVALHANDLE;
         {
             MainloopLock lock(device->mainloop);
@@ -164,7 +163,7 @@ WaveOutBackend& PulseWaveOutBackend() {
 }
 
 MMRESULT QueryPulseStreamTiming(HWAVEOUT handle, PulseStreamTiming* timing) {
-    WaveOutDevice* device = liveDevice(handle);
+    PulseDevice* device = liveDevice(handle);
     if (device == nullptr) return MMSYSERR_INVALHANDLE;
     if (timing == nullptr) return MMSYSERR_INVALPARAM;
     MainloopLock lock(device->mainloop);
@@ -185,7 +184,7 @@ MMRESULT QueryPulseStreamTiming(HWAVEOUT handle, PulseStreamTiming* timing) {
 }
 
 MMRESULT QueryPulseUnderflows(HWAVEOUT handle, std::uint64_t* underflows) {
-    const WaveOutDevice* device = liveDevice(handle);
+    const PulseDevice* device = liveDevice(handle);
     if (device == nullptr) return MMSYSERR_INVALHANDLE;
     if (underflows == nullptr) return MMSYSERR_INVALPARAM;
     *underflows = device->underflows.load(std::memory_order_relaxed);

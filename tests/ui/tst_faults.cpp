@@ -153,7 +153,7 @@ void TestFaults::frozenServerFailsInTimeAndTheProgramGoesOn() {
         driver_->forgetWindow();
     }
 
-    QCOMPARE(PulseWaveOutBackend().close(frozenDevice), MMSYSERR_NOERROR);
+    QCOMPARE(SystemWaveOutBackend().close(frozenDevice), MMSYSERR_NOERROR);
     driver_->openWindow();
     QCOMPARE(driver_->messages().size(), 2u);
     startButton().click();
