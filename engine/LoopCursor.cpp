@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/ToneBuffer.h"
+
 void LoopCursor::start(std::size_t loopLength) {
     assert(loopLength > 0);
     loopLength_ = loopLength;
@@ -25,6 +27,17 @@ std::size_t LoopCursor::after(std::size_t from, std::size_t bytes) const {
 std::size_t LoopCursor::runBeforeEnd(std::size_t from, std::size_t bytes) const {
     assert(from < loopLength_);
     return std::min(bytes, loopLength_ - from);
+}
+
+void LoopCursor::copy(const std::uint8_t* loop, std::size_t from, std::uint8_t* target,
+                      std::size_t size) const {
+    while (size > 0) {
+        const std::size_t run = runBeforeEnd(from, size);
+        for (std::size_t i = 0; i < run; ++i) target[i] = ReadToneByte(loop, from + i);
+        from = after(from, run);
+        target += run;
+        size -= run;
+    }
 }
 
 void LoopCursor::wrote(std::size_t bytes, std::size_t capacity) {

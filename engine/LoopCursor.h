@@ -1,7 +1,8 @@
 // Where the looping stream stands in the loop it plays: the loop byte its next
 // write begins with, how much of what it wrote may still wait at the server,
-// and the span a rewrite of that covers. Arithmetic only, kept apart from the
-// stream so that it can be checked without a server.
+// and the span a rewrite of that covers. Arithmetic, kept apart from the
+// stream so that it can be checked without a server, and the copy out of
+// the loop that every backend makes.
 //
 // A loop has at least one byte: one of none would never be written round, and
 // nothing could be found in it. So start takes a length above 0, a loop byte
@@ -42,6 +43,11 @@ public:
     // How many of bytes from the loop byte from lie before the loop's end;
     // only with a loop, never 0 while bytes is not.
     std::size_t runBeforeEnd(std::size_t from, std::size_t bytes) const;
+
+    // Copies size bytes of loop, the loop's memory, from the loop byte from
+    // on, going round its end; each byte read as ToneBuffer.h says.
+    void copy(const std::uint8_t* loop, std::size_t from, std::uint8_t* target,
+              std::size_t size) const;
 
     // bytes more were handed to the stream; the server queues at most capacity.
     void wrote(std::size_t bytes, std::size_t capacity);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/PulseProperties.h"
-#include "engine/ToneBuffer.h"
+#include "engine/WaveHeader.h"
 
 namespace {
 
@@ -22,17 +22,6 @@ constexpr pa_usec_t rewriteInterval = 5 * PA_USEC_PER_MSEC;
 
 std::size_t frameSize(const PulseDevice& device) { return pa_frame_size(&device.spec); }
 
-// Copies size bytes of the loop from the loop byte from on, going round its end.
-void copyLoop(const PulseDevice& device, std::size_t from, std::uint8_t* target, std::size_t size) {
-    while (size > 0) {
-        const std::size_t run = device.cursor.runBeforeEnd(from, size);
-        for (std::size_t i = 0; i < run; ++i) target[i] = ReadToneByte(device.loopData, from + i);
-        from = device.cursor.after(from, run);
-        target += run;
-        size -= run;
-    }
-}
-
 // Hands the server the span of the loop in whole frames, the first of them
 // offset bytes from where the last write ended. Returns how many it wrote.
 std::size_t writeLoop(PulseDevice& device, LoopCursor::Span span, std::int64_t offset) {
@@ -47,8 +36,8 @@ std::size_t writeLoop(PulseDevice& device, LoopCursor::Span span, std::int64_t o
             pa_stream_cancel_write(device.stream);
             break;
         }
-        copyLoop(device, device.cursor.after(span.from, written),
-                 static_cast<std::uint8_t*>(target), piece);
+        device.cursor.copy(device.loopData, device.cursor.after(span.from, written),
+                           static_cast<std::uint8_t*>(target), piece);
         if (pa_stream_write(device.stream, target, piece, nullptr, offset, PA_SEEK_RELATIVE) < 0) {
             break;
         }
@@ -165,16 +154,14 @@ void DestroyLoopStream(PulseDevice& device) {
 }
 
 void AttachLoop(PulseDevice& device, WAVEHDR& header) {
-    header.dwFlags = (header.dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    MarkQueued(header);
     device.queued = &header;
     device.loopData = header.lpData;
     device.cursor.start(header.dwBufferLength);
 }
 
 void DetachLoop(PulseDevice& device) {
-    if (device.queued != nullptr) {
-        device.queued->dwFlags = (device.queued->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    }
+    if (device.queued != nullptr) MarkDone(*device.queued);
     device.queued = nullptr;
     device.loopData = nullptr;
     device.cursor.stop();

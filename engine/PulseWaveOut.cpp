@@ -14,6 +14,7 @@
 #include "engine/PulseDevice.h"
 #include "engine/PulseLoopStream.h"
 #include "engine/ToneBuffer.h"
+#include "engine/WaveHeader.h"
 
 PulseDevice::~PulseDevice() { DisconnectDevice(*this); }
 
@@ -52,12 +53,6 @@ bool sampleSpecOf(const WAVEFORMATEX& format, pa_sample_spec& spec) {
            format.nAvgBytesPerSec == format.nSamplesPerSec * frameSize;
 }
 
-MMRESULT checkHeader(const WAVEHDR* header, std::uint32_t headerSize) {
-    if (header == nullptr || headerSize < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-    if (header->lpData == nullptr || header->dwBufferLength == 0) return MMSYSERR_INVALPARAM;
-    return MMSYSERR_NOERROR;
-}
-
 class PulseBackend final : public WaveOutBackend {
 public:
     // Only the default device, and no callback: the program polls nothing and
@@ -87,26 +82,17 @@ public:
 
     MMRESULT prepareHeader(HWAVEOUT handle, WAVEHDR* header, std::uint32_t headerSize) override {
         if (liveDevice(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-        if (const MMRESULT result = checkHeader(header, headerSize); result != MMSYSERR_NOERROR) {
-            return result;
-        }
-        if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
-        header->dwFlags |= WHDR_PREPARED;
-        return MMSYSERR_NOERROR;
+        return PrepareHeader(header, headerSize);
     }
 
-    // Only one block that loops on itself, which is all the program queues.
     MMRESULT write(HWAVEOUT handle, WAVEHDR* header, std::uint32_t headerSize) override {
         PulseDevice* device = liveDevice(handle);
         if (device == nullptr) return MMSYSERR_INVALHANDLE;
-        if (const MMRESULT result = checkHeader(header, headerSize); result != MMSYSERR_NOERROR) {
+        if (const MMRESULT result =
+                CheckLoopToQueue(header, headerSize, pa_frame_size(&device->spec));
+            result != MMSYSERR_NOERROR) {
             return result;
         }
-        if ((header->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
-        if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
-        constexpr std::uint32_t loopFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
-        if ((header->dwFlags & loopFlags) != loopFlags) return MMSYSERR_NOTSUPPORTED;
-        if (header->dwBufferLength % pa_frame_size(&device->spec) != 0) return MMSYSERR_INVALPARAM;
 
         MainloopLock lock(device->mainloop);
         if (device->queued != nullptr) return MMSYSERR_NOTSUPPORTED;

@@ -1,0 +1,10 @@
+// The PipeWire backend of the wave-output layer: each open device is one
+// stream on PipeWire's own client library, whose process callback copies
+// every period of the graph out of the queued loop, so that a fill is heard
+// from the next period on. A device outlives its daemon: while none answers
+// nothing plays, and a queued loop plays on once the daemon is back.
+#pragma once
+
+#include "engine/WaveOut.h"
+
+WaveOutBackend& PipeWireWaveOutBackend();
