@@ -56,6 +56,7 @@ void copyPeriod(PipeWireDevice& device, std::uint8_t* target, std::size_t size) 
         }
         device.cursor.copy(loop, device.cursor.position(), target, size);
         device.cursor.wrote(size, 0);
+        device.loopHeard.store(true, std::memory_order_relaxed);
     }
     device.copying.store(false);
 }
@@ -81,16 +82,47 @@ void process(void* self) {
     pw_stream_queue_buffer(stream, buffer);
 }
 
-// Sets every channel of the stream to 0 dB, whatever level the session
-// manager restored from an earlier stream of Veltrane's: the restored level
-// arrives once the stream stands, so the level is set after that. A level
-// that someone sets in a mixer later stays for the life of the stream.
+bool streamAtFullLevel(pw_stream* stream) {
+    const pw_stream_control* level = pw_stream_get_control(stream, SPA_PROP_channelVolumes);
+    return level != nullptr && std::all_of(level->values, level->values + level->n_values,
+                                           [](float value) { return value == 1.0f; });
+}
+
+// Sets every channel of the stream to 0 dB, and asks the daemon for a round
+// trip, after which the level is looked at again (levelSettled).
 void resetLevel(PipeWireDevice& device) {
     std::array<float, SPA_AUDIO_MAX_CHANNELS> full{};
     std::fill(full.begin(), full.end(), 1.0f);
-    pw_stream_set_control(device.stream.load(), SPA_PROP_channelVolumes, device.format.channels,
-                          full.data(), 0);
+    pw_stream* stream = device.stream.load();
+    pw_stream_set_control(stream, SPA_PROP_channelVolumes, device.format.channels, full.data(), 0);
     device.levelSet = true;
+    device.levelConfirmed = false;
+    device.levelSync = pw_core_sync(device.core, PW_ID_CORE, device.levelSync);
+}
+
+// Once the daemon has taken the level, the stream either holds it, and a
+// stream made anew plays the queued loop on, or a restored level came in
+// between and is put right again.
+void levelSettled(PipeWireDevice& device) {
+    pw_stream* stream = device.stream.load();
+    if (stream == nullptr) return;
+    if (!streamAtFullLevel(stream)) {
+        resetLevel(device);
+        return;
+    }
+    device.levelConfirmed = true;
+    if (device.keepsConnection && device.queued != nullptr) pw_stream_set_active(stream, true);
+}
+
+// The session manager restores the level of Veltrane's last stream to a new
+// one a moment after the stream stands, at times after the level was set. A
+// level that comes before the stream's first byte of the loop is heard is
+// that restored one, and is put back to 0 dB; one that comes later is
+// someone's in a mixer, and stays for the life of the stream.
+void levelChanged(void* self, std::uint32_t id, const pw_stream_control*) {
+    auto& device = *static_cast<PipeWireDevice*>(self);
+    if (id != SPA_PROP_channelVolumes || device.loopHeard.load(std::memory_order_relaxed)) return;
+    if (device.levelConfirmed && !streamAtFullLevel(device.stream.load())) resetLevel(device);
 }
 
 void scheduleReconnect(PipeWireDevice& device);
@@ -104,10 +136,7 @@ void streamStateChanged(void* self, pw_stream_state, pw_stream_state state, cons
     wakeWaiter(device);
     if (!device.keepsConnection) return;
     if (streamStands(state) && !device.levelSet) {
-        // The daemon takes requests in order: the level is set before the
-        // loop plays on.
         resetLevel(device);
-        if (device.queued != nullptr) pw_stream_set_active(device.stream.load(), true);
     } else if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED) {
         scheduleReconnect(device);
     }
@@ -115,7 +144,9 @@ void streamStateChanged(void* self, pw_stream_state, pw_stream_state state, cons
 
 void coreDone(void* self, std::uint32_t id, int sequence) {
     auto& device = *static_cast<PipeWireDevice*>(self);
-    if (id == PW_ID_CORE && sequence == device.syncSequence) device.synced = true;
+    if (id != PW_ID_CORE) return;
+    if (sequence == device.syncSequence) device.synced = true;
+    if (sequence == device.levelSync && !device.levelConfirmed) levelSettled(device);
     wakeWaiter(device);
 }
 
@@ -140,6 +171,7 @@ const pw_stream_events streamEvents = [] {
     pw_stream_events events{};
     events.version = PW_VERSION_STREAM_EVENTS;
     events.state_changed = streamStateChanged;
+    events.control_info = levelChanged;
     events.process = process;
     return events;
 }();
@@ -192,6 +224,7 @@ bool createStream(PipeWireDevice& device) {
     pw_stream* stream = pw_stream_new(device.core, "Veltrane", properties);
     if (stream == nullptr) return false;
     device.levelSet = false;
+    device.loopHeard.store(false, std::memory_order_relaxed);
     pw_stream_add_listener(stream, &device.streamListener, &streamEvents, &device);
     device.stream.store(stream, std::memory_order_release);
 
@@ -257,7 +290,10 @@ MMRESULT connectFirstTime(PipeWireDevice& device) {
     // A stream that might play at a level other than the one set is no use
     // for a measurement: better no sound than a wrong level.
     resetLevel(device);
-    if (!AwaitRoundTrip(device, deadline)) return MMSYSERR_ERROR;
+    if (!deadline.waitFor([&] { return device.levelConfirmed || device.connectionLost; }) ||
+        !device.levelConfirmed) {
+        return MMSYSERR_ERROR;
+    }
     device.keepsConnection = true;
     return MMSYSERR_NOERROR;
 }

@@ -73,8 +73,12 @@ struct PipeWireDevice final : WaveOutDevice {
     // The last round trip asked of the daemon, and whether it came back.
     int syncSequence = -1;
     bool synced = false;
-    // Whether the stream's level has been set since the stream was made.
+    // Whether the stream's level has been set since the stream was made, the
+    // round trip after which it is looked at again, and whether the stream
+    // was then found to hold it.
     bool levelSet = false;
+    int levelSync = -1;
+    bool levelConfirmed = false;
     // The header of the queued loop.
     WAVEHDR* queued = nullptr;
 
@@ -89,6 +93,10 @@ struct PipeWireDevice final : WaveOutDevice {
     std::atomic<const std::uint8_t*> loopData = nullptr;
     std::atomic<std::size_t> loopLength = 0;
     std::atomic<std::uint32_t> loopsQueued = 0;
+    // Set by the data thread once the stream's first byte of a loop is
+    // copied, read by the loop thread; cleared with the lock held when a
+    // stream is made. Until then the stream's level is held at 0 dB.
+    std::atomic<bool> loopHeard = false;
     // Set by the data thread while it copies out of the loop; the calling
     // thread, having taken the loop away, waits until it is clear before the
     // loop's memory may go.

@@ -17,9 +17,15 @@ constexpr std::array clientProperties{
 // policies cork or duck music, video and the like while a call or a
 // notification plays; none of them touches a test stream, so a hearing test
 // never fades.
+//
+// The type and the category are what PipeWire's session manager routes a
+// native stream by (sound, played); PulseAudio's protocol says as much by
+// the stream's direction, and its servers keep them as given.
 constexpr std::array streamProperties{
     NamedProperty{"media.name", "Sine tones, left and right"},
     NamedProperty{"media.role", "test"},
+    NamedProperty{"media.type", "Audio"},
+    NamedProperty{"media.category", "Playback"},
     NamedProperty{"application.icon_name", "org.example.veltrane"},
 };
 

@@ -193,7 +193,8 @@ CASES = {
     "tab-walk": (check_tab_walk, {}),
     "slider-keys": (check_slider_keys, {}),
     "edit-changes": (check_edit_changes, {}),
-    "message-box": (check_message_box, {"PULSE_SERVER": "unix:/nonexistent"}),
+    "message-box": (check_message_box, {"PULSE_SERVER": "unix:/nonexistent",
+                                        "PIPEWIRE_REMOTE": "/nonexistent"}),
     "about-window": (check_about_window, {}),
     "table": (check_table, {}),
 }

@@ -10,12 +10,14 @@
 
 #include "engine/PulseWaveOut.h"
 #include "engine/ToneBuffer.h"
+#include "engine/WaveOutChoice.h"
 #include "support/FailingWaveOut.h"
 #include "support/LoopFollowing.h"
 #include "support/MonitorRecorder.h"
 #include "support/PulseServers.h"
 #include "support/RecordedLoop.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ServingBackend.h"
 #include "support/StopOnFailure.h"
 #include "support/WindowDriver.h"
 #include "ui/Main.h"
@@ -100,11 +102,18 @@ void verifyPlaysTheLoop(std::chrono::milliseconds duration, Dropouts dropouts) {
     }
 }
 
-// Opens the window's device on another server than the suite's: the backend
-// reads PULSE_SERVER when it connects.
-void openWindowOnServer(Driver& driver, const QByteArray& address) {
-    const ScopedEnvironment server("PULSE_SERVER", address);
+// Opens the window's device on another server than the suite's: the
+// backends read PULSE_SERVER and PIPEWIRE_REMOTE when they connect.
+void openWindowOnServer(Driver& driver, const ThrowawayServer& server) {
+    const ClientsAddressed addressed(server.address(), server.pipeWireSocket());
     driver.openWindow();
+}
+
+// The device of the window's last open, as the backend that the suite's kind
+// of server calls for serves it.
+void verifyServedAsExpected(const Driver& driver) {
+    QCOMPARE(backendName(ServingBackend(driver.backend().lastOpenedDevice())),
+             expectedBackendName());
 }
 
 }  // namespace
@@ -135,6 +144,7 @@ void TestFaults::cleanup() { driver_.reset(); }
 // server runs again the old device closes, and a new one opens and plays.
 void TestFaults::frozenServerFailsInTimeAndTheProgramGoesOn() {
     driver_->openWindow();
+    RETURN_IF_FAILED(verifyServedAsExpected(*driver_));
     startButton().click();
     QCOMPARE(startButton().text(), "Stop");
     const HWAVEOUT frozenDevice = driver_->backend().lastOpenedDevice();
@@ -178,8 +188,9 @@ void TestFaults::serverLossIsBorneAndTheWindowCloses() {
     QFETCH(QStringList, messages);
     ThrowawayServer server;
     QVERIFY2(server.answers(), "a throwaway sound server did not start");
-    openWindowOnServer(*driver_, server.address());
+    openWindowOnServer(*driver_, server);
     QVERIFY2(driver_->messages().empty(), qPrintable(driver_->firstText()));
+    RETURN_IF_FAILED(verifyServedAsExpected(*driver_));
     startButton().click();
     if (!playing) startButton().click();
     QTest::qWait(200);
@@ -204,7 +215,8 @@ void TestFaults::serverLossIsBorneAndTheWindowCloses() {
 void TestFaults::toneComesBackWhenTheServerReturns() {
     ThrowawayServer server;
     QVERIFY2(server.answers(), "a throwaway sound server did not start");
-    openWindowOnServer(*driver_, server.address());
+    openWindowOnServer(*driver_, server);
+    RETURN_IF_FAILED(verifyServedAsExpected(*driver_));
     startButton().click();
     QCOMPARE(startButton().text(), "Stop");
     QTest::qWait(300);
@@ -218,18 +230,12 @@ void TestFaults::toneComesBackWhenTheServerReturns() {
     const Bytes loop = loopContent();
     QVERIFY(!hasSilentFrame(loop));
     QVERIFY(server.restart());
-    // The stream answers again once it plays; it may take the layer's look
-    // for the server and the stream's making anew, but no longer.
+    // The tone comes back once the stream is made anew; that may take the
+    // layer's look for the server and the stream's making, but no longer.
+    // The recording begins as soon as the server is back, so where the tone
+    // begins in it says when it came back.
     QElapsedTimer sinceReturn;
     sinceReturn.start();
-    PulseStreamTiming timing{};
-    while (QueryPulseStreamTiming(driver_->backend().lastOpenedDevice(), &timing) !=
-               MMSYSERR_NOERROR &&
-           sinceReturn.elapsed() < comebackBoundMs) {
-        QTest::qWait(20);
-    }
-    qInfo("the stream played again %lld ms after the server was back", sinceReturn.elapsed());
-    QVERIFY2(sinceReturn.elapsed() < comebackBoundMs, "the stream did not come back in time");
     MonitorRecorder recorder;
     std::string error;
     {
@@ -237,13 +243,18 @@ void TestFaults::toneComesBackWhenTheServerReturns() {
         const ScopedEnvironment recorded("PULSE_SERVER", server.address());
         QVERIFY2(recorder.start(error), error.c_str());
     }
-    QTest::qWait(2500);
+    const qint64 recordingBeganMs = sinceReturn.elapsed();
+    QTest::qWait(comebackBoundMs + 2500);
     const Bytes recorded = recorder.stop();
 
     const auto played =
         alignThenFollow(recorded, {0, loop.size() - frameSize, "the tone did not come back"}, loop,
                         loop, Until::RecordingEnds);
     if (!played) return;
+    const qint64 comebackMs =
+        recordingBeganMs + qint64(played->start.recordingIndex * 1000 / ToneBufferSize);
+    qInfo("the tone played again %lld ms after the server was back", comebackMs);
+    QVERIFY2(comebackMs < comebackBoundMs, "the tone did not come back in time");
     QVERIFY2(driver_->messages().empty(), qPrintable(driver_->firstText()));
     QCOMPARE(startButton().text(), "Stop");
 
@@ -261,9 +272,14 @@ void TestFaults::sliderStormPlaysTheFinalToneExactly() {
     startButton().click();
     QCOMPARE(startButton().text(), "Stop");
     QTest::qWait(300);
+    RETURN_IF_FAILED(verifyServedAsExpected(*driver_));
     const HWAVEOUT device = driver_->backend().lastOpenedDevice();
+    // Only PulseAudio counts the times it found the stream empty; on
+    // PipeWire the recording alone shows a period gone unfilled.
+    const bool countsUnderflows = ServingBackend(device) == SoundBackend::PulseAudio;
     std::uint64_t underflowsBefore = 0;
-    QCOMPARE(QueryPulseUnderflows(device, &underflowsBefore), MMSYSERR_NOERROR);
+    if (countsUnderflows)
+        QCOMPARE(QueryPulseUnderflows(device, &underflowsBefore), MMSYSERR_NOERROR);
 
     const ChannelControls left = driver_->channel(Channel::Left);
     TTrackBar& frequency = left.frequency.slider;
@@ -291,9 +307,11 @@ void TestFaults::sliderStormPlaysTheFinalToneExactly() {
 
     RETURN_IF_FAILED(
         verifyPlaysTheLoop(1500ms, timingHolds ? Dropouts::Refused : Dropouts::Allowed));
-    std::uint64_t underflowsAfter = 0;
-    QCOMPARE(QueryPulseUnderflows(device, &underflowsAfter), MMSYSERR_NOERROR);
-    if (timingHolds) QCOMPARE(underflowsAfter, underflowsBefore);
+    if (countsUnderflows) {
+        std::uint64_t underflowsAfter = 0;
+        QCOMPARE(QueryPulseUnderflows(device, &underflowsAfter), MMSYSERR_NOERROR);
+        if (timingHolds) QCOMPARE(underflowsAfter, underflowsBefore);
+    }
     QVERIFY2(driver_->messages().empty(), qPrintable(driver_->firstText()));
 }
 
