@@ -250,11 +250,15 @@ bool measureUnderLoad(Device& device, int recordings, char* command[], PathFigur
     printGrantedTiming(device);
     stopLoad(load);
     waveOutReset(device.handle);
-    std::printf(
-        "under load, %d recordings of %lld s: %d gaps, %.1f ms in all; %.1f underflows a minute\n",
-        recordings, static_cast<long long>(recordingLength.count()), gapCount,
-        static_cast<double>(gapFrames) / 44.1,
-        static_cast<double>(underflowsAfter - underflowsBefore) / minutes);
+    std::printf("under load, %d recordings of %lld s: %d gaps, %.1f ms in all", recordings,
+                static_cast<long long>(recordingLength.count()), gapCount,
+                static_cast<double>(gapFrames) / 44.1);
+    // Only a PulseAudio stream is told when the server found it empty.
+    if (device.pulse) {
+        std::printf("; %.1f underflows a minute",
+                    static_cast<double>(underflowsAfter - underflowsBefore) / minutes);
+    }
+    std::printf("\n");
     printTimes("under load, fill to its sound", fillTimes);
     figures.loadedFill = median(fillTimes);
     figures.gaps = gapCount;
