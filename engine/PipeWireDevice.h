@@ -37,7 +37,7 @@ struct PipeWireFormat {
     bool sixteenBits = false;
     std::uint32_t channels = 0;
     std::uint32_t rate = 0;
-    std::size_t frameSize() const { return channels * (sixteenBits ? 2u : 1u); }
+    std::size_t frameSize() const { return std::size_t{channels} * (sixteenBits ? 2u : 1u); }
 };
 
 struct PipeWireDevice final : WaveOutDevice {
