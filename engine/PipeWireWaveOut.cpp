@@ -110,3 +110,12 @@ WaveOutBackend& PipeWireWaveOutBackend() {
     static PipeWireBackend pipeWire;
     return pipeWire;
 }
+
+MMRESULT QueryPipeWireStream(HWAVEOUT handle) {
+    PipeWireDevice* device = liveDevice(handle);
+    if (device == nullptr) return MMSYSERR_INVALHANDLE;
+    LoopLock lock(device->loop);
+    if (!PipeWireStreamUsable(*device)) return MMSYSERR_ERROR;
+    PipeWireDeadline deadline(*device);
+    return AwaitRoundTrip(*device, deadline) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}

@@ -8,3 +8,8 @@
 #include "engine/WaveOut.h"
 
 WaveOutBackend& PipeWireWaveOutBackend();
+
+// Asks the daemon whether the device's stream stands: MMSYSERR_INVALHANDLE for
+// a device that is not open, MMSYSERR_ERROR while it has no stream or the
+// daemon does not answer in time.
+MMRESULT QueryPipeWireStream(HWAVEOUT device);

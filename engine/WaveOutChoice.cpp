@@ -80,3 +80,17 @@ SoundBackend ServingBackend(HWAVEOUT device) {
                      [device](const Served& served) { return served.device == device; });
     return found == servedDevices.end() ? SoundBackend::None : found->backend;
 }
+
+MMRESULT QueryStreamAnswers(HWAVEOUT device) {
+    switch (ServingBackend(device)) {
+        case SoundBackend::PipeWire:
+            return QueryPipeWireStream(device);
+        case SoundBackend::PulseAudio: {
+            PulseStreamTiming timing{};
+            return QueryPulseStreamTiming(device, &timing);
+        }
+        case SoundBackend::None:
+            break;
+    }
+    return MMSYSERR_INVALHANDLE;
+}

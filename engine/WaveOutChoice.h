@@ -10,3 +10,8 @@ enum class SoundBackend { None, PipeWire, PulseAudio };
 // The backend that serves a device that SystemWaveOutBackend opened; None for
 // a handle that it did not open, or that is closed.
 SoundBackend ServingBackend(HWAVEOUT device);
+
+// Asks the server whether the device's stream stands and answers, through
+// the backend that serves it: MMSYSERR_NOERROR when it does, an error code
+// while the server is away or does not answer in time.
+MMRESULT QueryStreamAnswers(HWAVEOUT device);

@@ -38,14 +38,14 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-ba
 RUN_PACKAGES=(libqt6widgets6 libpulse0 libpipewire-0.3-0 fonts-dejavu-core fonts-liberation2 xdg-utils)
 # What the test suite needs besides: an X server for screenshots, the
 # validators of the menu entry and the software-centre description, clang
-# with its libFuzzer and sanitizer runtimes for the fuzz build; the desktops
+# for the fuzz build (its runtimes: clang_runtime_package); the desktops
 # the program is tried on: a window manager, a Wayland compositor with Qt's
 # Wayland support, the accessibility bus a screen reader reads and the screen
 # reader itself. Its private sound servers are chosen by
 # scripts/lib/private-sound.sh.
 TEST_PACKAGES=(xvfb xauth x11-utils imagemagick xdotool
     desktop-file-utils appstream
-    clang libclang-rt-14-dev
+    clang
     openbox weston qt6-wayland dbus at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 orca)
 # The checker of the Debian package, and the definitions of the locales that
 # the number tests run in.
@@ -53,3 +53,11 @@ TEST_PACKAGES+=(lintian locales)
 # The styles and dark palettes the windows are looked at in: GNOME's Adwaita
 # and Adwaita-Dark for Qt, and Qt's GTK platform theme with GTK's dark Adwaita.
 TEST_PACKAGES+=(adwaita-qt6 qt6-gtk-platformtheme gnome-themes-extra)
+
+# The libFuzzer and sanitizer runtimes of the clang that is installed, whose
+# version each Debian release sets.
+clang_runtime_package() {
+    local version
+    version=$(clang -dumpversion) || return 1
+    echo "libclang-rt-${version%%.*}-dev"
+}

@@ -42,10 +42,15 @@ choose_sound_servers() {
     done
 }
 
-# Usage: start_private_sound pulseaudio|pipewire
+# Usage: start_private_sound pulseaudio|pipewire; fails when the server does
+# not start. Each step says so itself: called in a condition (`... || exit`),
+# a function runs without `set -e`.
 start_private_sound() {
-    PRIVATE_SOUND_FOLDER=$(mktemp -d "/tmp/veltrane-$1.XXXXXX")
-    scripts/lib/sound-server start "$1" "$PRIVATE_SOUND_FOLDER"
+    PRIVATE_SOUND_FOLDER=$(mktemp -d "/tmp/veltrane-$1.XXXXXX") || return 1
+    if ! scripts/lib/sound-server start "$1" "$PRIVATE_SOUND_FOLDER"; then
+        stop_private_sound
+        return 1
+    fi
     export XDG_RUNTIME_DIR="$PRIVATE_SOUND_FOLDER"
     export PULSE_SERVER="unix:$PRIVATE_SOUND_FOLDER/pulse/native"
     export PULSE_SINK=veltrane_test

@@ -1,27 +1,35 @@
-# A private X server (Xvfb) for the scripts that show the program's window.
-# Source this file; start_private_x starts one on a display nobody else holds,
-# exports DISPLAY and waits until it answers; stop_private_x, from the
-# caller's exit trap, ends it.
+# A private X server for the scripts that show the program's window
+# (scripts/lib/private-x). Source this file; start_private_x starts one and
+# exports DISPLAY once it listens; stop_private_x, from the caller's exit
+# trap, ends it.
 
+source "$(dirname "${BASH_SOURCE[0]}")/stop-process.sh"
+
+# Usage: start_private_x [WIDTHxHEIGHT]
 start_private_x() {
-    local number=99
-    while [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; do
-        number=$((number + 1))
-    done
-    export DISPLAY=":$number"
-    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    local numberFile number=
+    numberFile=$(mktemp /tmp/veltrane-x.XXXXXX) || return 1
+    "$(dirname "${BASH_SOURCE[0]}")/private-x" "$@" >"$numberFile" 2>/dev/null &
     PRIVATE_X_PID=$!
-    for _ in $(seq 50); do
-        xdpyinfo >/dev/null 2>&1 && return 0
+    # The number comes once the server listens; nothing comes from one that ended.
+    for _ in $(seq 100); do
+        if read -r number <"$numberFile"; then break; fi
+        number=
+        alive "$PRIVATE_X_PID" || break
         sleep 0.1
     done
-    echo "The private X server on $DISPLAY did not answer within 5 seconds." >&2
-    return 1
+    rm -f "$numberFile"
+    if [ -z "$number" ]; then
+        echo "The private X server (Xvfb) ended, or gave no display number within 10 seconds." >&2
+        stop_private_x
+        return 1
+    fi
+    export DISPLAY=":$number"
 }
 
 stop_private_x() {
     [ -n "${PRIVATE_X_PID:-}" ] || return 0
-    kill "$PRIVATE_X_PID" 2>/dev/null || true
+    stop_process "$PRIVATE_X_PID"
     wait "$PRIVATE_X_PID" 2>/dev/null || true
     PRIVATE_X_PID=
 }

@@ -10,11 +10,13 @@ Usage: check_wayland.py <program> <menu entry (.desktop file)>"""
 import glob
 import os
 import re
+import socket as sockets
+import struct
 import subprocess
 import sys
 import tempfile
 
-from desktop_session import Processes, start_sound_server, wait_for
+from desktop_session import WAIT_S, Processes, start_sound_server, wait_for
 
 
 def start_servers(processes, runtime):
@@ -27,10 +29,58 @@ def start_servers(processes, runtime):
         processes.start(["weston", "--backend=headless-backend.so", f"--socket={socket}",
                          "--width=1024", "--height=768", "--use-pixman", "--debug",
                          "--idle-time=0"], stdout=log, stderr=log)
-    wait_for(lambda: os.path.exists(os.path.join(runtime, socket)), "weston")
+    path = os.path.join(runtime, socket)
+    wait_for(lambda: os.path.exists(path), "weston's socket")
+    offered = wayland_interfaces(path)
+    assert "xdg_wm_base" in offered, f"weston offers no desktop windows (xdg_wm_base): {offered}"
     os.environ["WAYLAND_DISPLAY"] = socket
     os.environ.pop("DISPLAY", None)
     start_sound_server(processes, runtime)
+
+
+# The objects and the messages of the registry's roll call: the display asks
+# for the registry and then for a callback, which is answered after every
+# global the registry announces.
+DISPLAY, REGISTRY, CALLBACK = 1, 2, 3
+SYNC, GET_REGISTRY = 0, 1
+GLOBAL, DONE = 0, 0
+
+
+def message_size(received):
+    """The size of the Wayland message that begins the bytes, from its header
+    (object id, then size and opcode, then the arguments)."""
+    return struct.unpack_from("<I", received, 4)[0] >> 16
+
+
+def read_interfaces(connection):
+    """The interfaces of the globals that the registry announces before the callback."""
+    received, interfaces = b"", []
+    while True:
+        while len(received) < 8 or len(received) < message_size(received):
+            piece = connection.recv(4096)
+            if not piece:
+                raise AssertionError(f"weston closed the connection; it offered {interfaces}")
+            received += piece
+        sender, opcode = struct.unpack_from("<IH", received)
+        if sender == CALLBACK and opcode == DONE:
+            return interfaces
+        if sender == REGISTRY and opcode == GLOBAL:
+            length = struct.unpack_from("<I", received, 12)[0]
+            interfaces.append(received[16:16 + length - 1].decode())
+        received = received[message_size(received):]
+
+
+def wayland_interfaces(path):
+    """The interfaces that the compositor on the socket offers, asked as any client asks."""
+    with sockets.socket(sockets.AF_UNIX, sockets.SOCK_STREAM) as connection:
+        connection.settimeout(WAIT_S)
+        connection.connect(path)
+        connection.sendall(struct.pack("<6I", DISPLAY, 12 << 16 | GET_REGISTRY, REGISTRY,
+                                       DISPLAY, 12 << 16 | SYNC, CALLBACK))
+        try:
+            return read_interfaces(connection)
+        except TimeoutError:
+            raise AssertionError(f"weston did not answer within {WAIT_S} s") from None
 
 
 def colour_counts(picture):

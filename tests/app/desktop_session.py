@@ -26,8 +26,13 @@ def wait_for(condition, what):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+# The starters of the private servers that the scripts and the C++ tests use too.
+SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib")
+
+
 class Processes:
-    """Started processes, stopped in reverse order, also when a check fails."""
+    """Started processes, stopped in reverse order, also when a check fails;
+    beside them, the stops of servers that a script started."""
 
     def __init__(self):
         self.started = []
@@ -37,9 +42,16 @@ class Processes:
         self.started.append(process)
         return process
 
+    def stop_later(self, stop):
+        """Calls stop() among the processes' stops, in the same reverse order."""
+        self.started.append(stop)
+
     def stop_all(self):
-        for process in reversed(self.started):
-            self.stop(process)
+        for each in reversed(self.started):
+            if callable(each):
+                each()
+            else:
+                self.stop(each)
 
     @staticmethod
     def stop(process, grace_s=WAIT_S):
@@ -54,34 +66,25 @@ class Processes:
 
 
 def start_sound_server(processes, runtime):
-    """A PulseAudio server with a null sink in the runtime folder, as PULSE_SERVER;
-    like a desktop's, it remembers volumes, in that folder."""
-    environment = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=runtime)
-    environment.pop("PULSE_SERVER", None)
-    processes.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                     "-L", "module-native-protocol-unix",
-                     "-L", "module-null-sink sink_name=veltrane_test", "-L", "module-always-sink",
-                     "-L", "module-stream-restore", "-L", "module-device-restore"],
-                    env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    socket = os.path.join(runtime, "pulse", "native")
-    wait_for(lambda: os.path.exists(socket), "the sound server")
-    os.environ["PULSE_SERVER"] = "unix:" + socket
+    """A private sound server (scripts/lib/sound-server) of the suite's kind,
+    PulseAudio where the suite names none, in a folder of the runtime folder,
+    as PULSE_SERVER; like a desktop's, it remembers volumes, in that folder."""
+    suite_kind = os.path.join(os.environ.get("VELTRANE_SOUND_SERVER", "/nonexistent"), "kind")
+    kind = open(suite_kind).read().strip() if os.path.exists(suite_kind) else "pulseaudio"
+    folder = os.path.join(runtime, "sound")
+    script = os.path.join(SCRIPTS, "sound-server")
+    processes.stop_later(lambda: subprocess.run([script, "stop", folder], check=False))
+    subprocess.run([script, "start", kind, folder], check=True, stdout=subprocess.DEVNULL)
+    os.environ["PULSE_SERVER"] = "unix:" + os.path.join(folder, "pulse", "native")
 
 
 def start_x_server(processes):
-    """Xvfb on a display number it finds free itself, so that tests started at
-    the same moment never reach for the same one; DISPLAY names it once it
-    listens. It never resets: a server that resets whenever its last client
-    leaves (a short-lived xprop, the accessibility bus launcher) refuses the
-    next one for a moment."""
-    reader, writer = os.pipe()
-    processes.start(["Xvfb", "-displayfd", str(writer), "-noreset", "-screen", "0",
-                     "1024x768x24", "-nolisten", "tcp"], pass_fds=[writer],
-                    stderr=subprocess.DEVNULL)
-    os.close(writer)
-    # Xvfb writes the number when it listens, and closes the pipe if it ends first.
-    with os.fdopen(reader) as pipe:
-        number = pipe.readline().strip()
+    """A private X server (scripts/lib/private-x); DISPLAY names it once it listens."""
+    server = processes.start([os.path.join(SCRIPTS, "private-x")], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True)
+    # The number comes once the server listens; the pipe closes if it ends first.
+    number = server.stdout.readline().strip()
+    server.stdout.close()
     if not number:
         raise AssertionError("Xvfb did not start")
     os.environ["DISPLAY"] = f":{number}"
@@ -100,13 +103,28 @@ def start_desktop(processes, runtime):
     start_sound_server(processes, runtime)
 
 
+def window_manager_name():
+    """The name of the window manager that runs the screen, as a live one shows
+    it: the root names a window of its own, which names itself again and
+    carries the manager's name. None while none does."""
+    def xprop(*arguments):
+        return subprocess.run(["xprop", *arguments], capture_output=True, text=True).stdout
+
+    named = re.search(r"window id # (0x[0-9a-f]+)", xprop("-root", "_NET_SUPPORTING_WM_CHECK"))
+    if not named:
+        return None
+    own = xprop("-id", named.group(1), "_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME")
+    if f"window id # {named.group(1)}" not in own:
+        return None
+    name = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', own)
+    return name.group(1) if name else None
+
+
 def start_window_manager(processes):
-    """openbox on the X server, once it has announced itself on the root window."""
+    """openbox on the X server, once it manages the screen."""
     processes.start(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL)
-    wait_for(lambda: "window id" in subprocess.run(
-        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout,
-             "openbox")
+    wait_for(lambda: window_manager_name() == "Openbox", "openbox to manage the screen")
 
 
 # A line of Orca's log that says what it presented; a spoken text is followed

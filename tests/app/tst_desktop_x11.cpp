@@ -96,7 +96,7 @@ void TestDesktopX11::initTestCase() {
 #endif
     display = std::make_unique<PrivateXServer>();
     QVERIFY2(display->answers(), "Xvfb did not start");
-    QVERIFY2(display->startWindowManager(), "openbox did not start");
+    QVERIFY2(display->startWindowManager(), "openbox does not manage the screen");
     sound = std::make_unique<ThrowawayServer>();
     QVERIFY2(sound->answers(), "a throwaway sound server did not start");
     qputenv("DISPLAY", display->name());

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "support/MonitorRecorder.h"
 #include "support/PulseServers.h"
 #include "support/RecordedLoop.h"
+#include "support/RememberedLevels.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ServingBackend.h"
 
@@ -148,6 +150,31 @@ QString levelsText() {
     return "the stream's levels are " + levels.join(", ") + " where 0 dB is 65536";
 }
 
+// What `pactl set-sink-input-volume ID 40%` sets, as the server keeps it (0 dB is 65536).
+constexpr std::uint32_t mixersLevel = 26214;
+
+// A desktop's server remembers the level a mixer set a moment after the
+// change, and would start the program's next stream at it. Waits until the
+// server remembers it; false, and why, when it has not within the bound.
+bool remembersMixersLevel(const ThrowawayServer& server, QString& why) {
+    const std::vector<std::uint32_t> wanted{mixersLevel, mixersLevel};
+    const QDeadlineTimer deadline(waitMs);
+    std::string error;
+    std::optional<RememberedLevels> levels;
+    do {
+        levels = readRememberedLevels(server.folder().toStdString(), error);
+        if (levels && std::any_of(levels->begin(), levels->end(),
+                                  [&](const auto& entry) { return entry.second == wanted; }))
+            return true;
+        QTest::qWait(50);
+    } while (!deadline.hasExpired());
+    why =
+        "the server did not remember the mixer's level (PulseAudio's module-stream-restore, "
+        "WirePlumber's stream restore): " +
+        QString::fromStdString(levels ? "it remembers " + describe(*levels) : error);
+    return false;
+}
+
 void fillDistinctTones() {
     // Frequencies that share no short period, so that a recording fits one
     // place in the loop only.
@@ -197,8 +224,8 @@ void TestDesktopStream::startsAtFullLevel() {
     const auto lowered = ourSinkInputIndex();
     QVERIFY2(lowered, "the server lists no stream of ours");
     QVERIFY(pactl({"set-sink-input-volume", QString::number(*lowered), "40%"}));
-    // Servers store what they remember a moment after the change.
-    QTest::qWait(500);
+    QString why;
+    QVERIFY2(remembersMixersLevel(server, why), qPrintable(why));
 
     MonitorRecorder recorder;
     std::string error;
@@ -243,9 +270,12 @@ void TestDesktopStream::keepsAMixersLevelForItsStream() {
     const auto stream = ourSinkInputIndex();
     QVERIFY2(stream, "the server lists no stream of ours");
     QVERIFY(pactl({"set-sink-input-volume", QString::number(*stream), "40%"}));
+    QString why;
+    QVERIFY2(remembersMixersLevel(server, why), qPrintable(why));
+    // Start returns once the server has taken it, and with it all the
+    // program asked before.
     QCOMPARE(StopWaveDevice(), "0");
     QCOMPARE(StartWaveDevice(), "0");
-    QTest::qWait(300);
     const auto listed = ours("sink-inputs");
     QVERIFY2(listed, "the server lists no stream of ours");
     QCOMPARE(listed->volumes, QList<int>({26214, 26214}));

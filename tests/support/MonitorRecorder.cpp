@@ -75,6 +75,11 @@ bool MonitorRecorder::start(std::string& error) {
     return true;
 }
 
+std::vector<std::uint8_t> MonitorRecorder::soFar() const {
+    const std::lock_guard lock(recording_);
+    return bytes_;
+}
+
 std::vector<std::uint8_t> MonitorRecorder::stop() {
     if (thread_.joinable()) {
         thread_.request_stop();
@@ -109,6 +114,7 @@ void MonitorRecorder::record(const std::stop_token& stopping) {
     std::array<std::uint8_t, pieceSize> piece{};
     while (!stopping.stop_requested()) {
         if (pa_simple_read(connection_, piece.data(), piece.size(), nullptr) < 0) return;
+        const std::lock_guard lock(recording_);
         bytes_.insert(bytes_.end(), piece.begin(), piece.end());
         arrivals_.emplace_back(bytes_.size(), Clock::now());
     }

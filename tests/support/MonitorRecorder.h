@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,6 +25,8 @@ public:
     // Connects to the monitor and begins once its bytes arrive as they are
     // played, which can take a few seconds; false with a reason on failure.
     bool start(std::string& error);
+    // What has been recorded so far, while the recording goes on.
+    std::vector<std::uint8_t> soFar() const;
     // Ends the recording and returns what was recorded.
     std::vector<std::uint8_t> stop();
     // When the recording's byte at index had reached us, had it come on its
@@ -42,6 +45,7 @@ private:
 
     pa_simple* connection_ = nullptr;
     std::jthread thread_;
+    mutable std::mutex recording_;  // guards bytes_ while the thread records
     std::vector<std::uint8_t> bytes_;
     std::vector<std::pair<std::size_t, Clock::time_point>> arrivals_;  // end of each piece
 };

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,13 +30,20 @@ inline QString run(const QString& program, const QStringList& arguments) {
 
 class PrivateXServer {
 public:
-    // Others run X servers on this machine too: the first display number from
-    // 99 up that no running server holds and where Xvfb really starts. Xvfb
-    // takes over a lock left by a server that died.
+    // scripts/lib/private-x, which writes the display's number once it listens.
     explicit PrivateXServer(QSize screen = {1024, 768}) {
-        for (int number = 99; number < 199 && display_ == nullptr; ++number) {
-            if (!heldByARunningServer(number)) tryDisplay(number, screen);
+        server_.setStandardErrorFile(QProcess::nullDevice());
+        server_.start(VELTRANE_PRIVATE_X_SCRIPT,
+                      {QString("%1x%2").arg(screen.width()).arg(screen.height())});
+        const QDeadlineTimer deadline(xtest::waitMs);
+        while (!server_.canReadLine() && server_.waitForReadyRead(deadline.remainingTime())) {
         }
+        if (!server_.canReadLine()) return;
+        name_ = ":" + server_.readLine().trimmed();
+        display_ = XOpenDisplay(name_.constData());
+        // A window that has gone by the time it is read is no reason to end
+        // the test: the read finds nothing.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     ~PrivateXServer() {
         stopProcess(windowManager_);
@@ -50,7 +56,7 @@ public:
     bool answers() const { return display_ != nullptr; }
     const QByteArray& name() const { return name_; }
 
-    // Starts openbox and waits until it has taken over the screen.
+    // Starts openbox and waits until it manages the screen.
     bool startWindowManager() {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", QString::fromUtf8(name_));
@@ -62,7 +68,7 @@ public:
         if (!windowManager_.waitForStarted()) return false;
         const QDeadlineTimer deadline(xtest::waitMs);
         while (!deadline.hasExpired()) {
-            if (!cardinals(root(), "_NET_SUPPORTING_WM_CHECK").empty()) return true;
+            if (windowManagerName() == "Openbox") return true;
             QTest::qSleep(100);
         }
         return false;
@@ -125,22 +131,21 @@ public:
 
     // A property of 32-bit items (cardinals, windows, atoms); empty when unset.
     std::vector<long> cardinals(unsigned long window, const char* property) const {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        const Atom atom = XInternAtom(display_, property, False);
-        if (XGetWindowProperty(display_, window, atom, 0, 1 << 20, False, AnyPropertyType, &type,
-                               &format, &count, &after, &data) != Success)
-            return {};
         std::vector<long> values;
-        if (data != nullptr && format == 32) {
+        readProperty(window, property, 32, [&](const unsigned char* data, unsigned long count) {
             const auto* items = reinterpret_cast<const long*>(data);
             values.assign(items, items + count);
-        }
-        if (data != nullptr) XFree(data);
+        });
         return values;
+    }
+
+    // A property of text in UTF-8; empty when unset.
+    QString text(unsigned long window, const char* property) const {
+        QString value;
+        readProperty(window, property, 8, [&](const unsigned char* data, unsigned long count) {
+            value = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(count));
+        });
+        return value;
     }
 
     // The window's class, the second half of WM_CLASS.
@@ -180,36 +185,32 @@ public:
     }
 
 private:
-    // The process id an X server writes into the display's lock; empty when unlocked.
-    static QByteArray lockHolder(int number) {
-        QFile lock(QString("/tmp/.X%1-lock").arg(number));
-        if (!lock.open(QIODevice::ReadOnly)) return {};
-        return lock.readAll().trimmed();
+    // The name of the window manager that runs, as a live one shows it: the
+    // root names a window of its own, which names itself again and carries
+    // the manager's name. Empty while none does.
+    QString windowManagerName() const {
+        const std::vector<long> named = cardinals(root(), "_NET_SUPPORTING_WM_CHECK");
+        if (named.size() != 1) return {};
+        const auto own = static_cast<unsigned long>(named.front());
+        if (cardinals(own, "_NET_SUPPORTING_WM_CHECK") != named) return {};
+        return text(own, "_NET_WM_NAME");
     }
 
-    static bool heldByARunningServer(int number) {
-        if (!QFile::exists(QString("/tmp/.X%1-lock").arg(number))) return false;
-        const QByteArray pid = lockHolder(number);
-        return pid.isEmpty() || QFile::exists("/proc/" + pid);
-    }
-
-    void tryDisplay(int number, QSize screen) {
-        name_ = QString(":%1").arg(number).toUtf8();
-        server_.setStandardOutputFile(QProcess::nullDevice());
-        server_.setStandardErrorFile(QProcess::nullDevice());
-        const QString size = QString("%1x%2x24").arg(screen.width()).arg(screen.height());
-        server_.start("Xvfb", {name_, "-screen", "0", size, "-nolisten", "tcp"});
-        if (!server_.waitForStarted()) return;
-        const QDeadlineTimer deadline(xtest::waitMs);
-        // Until the lock names this Xvfb, the display may still be another
-        // test's, whose server took the number first and made this one give up.
-        while (!deadline.hasExpired() && server_.state() == QProcess::Running) {
-            if (lockHolder(number) == QByteArray::number(server_.processId()))
-                display_ = XOpenDisplay(name_.constData());
-            if (display_ != nullptr) return;
-            QTest::qSleep(100);
-        }
-        stopProcess(server_);
+    // Hands the property's items to take(data, count) when it is set in that format.
+    template <typename Take>
+    void readProperty(unsigned long window, const char* property, int wantedFormat,
+                      Take take) const {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const Atom atom = XInternAtom(display_, property, False);
+        if (XGetWindowProperty(display_, window, atom, 0, 1 << 20, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data) != Success)
+            return;
+        if (data != nullptr && format == wantedFormat) take(data, count);
+        if (data != nullptr) XFree(data);
     }
 
     // Asked to end first, so that Xvfb removes its lock and socket.

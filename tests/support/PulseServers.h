@@ -73,6 +73,7 @@ public:
     ThrowawayServer& operator=(const ThrowawayServer&) = delete;
 
     bool answers() const { return answers_; }
+    QString folder() const { return folder_.path(); }
     // For PULSE_SERVER.
     QByteArray address() const { return "unix:" + folder_.filePath("pulse/native").toUtf8(); }
     // For PIPEWIRE_REMOTE: PipeWire's own socket, which a PulseAudio server

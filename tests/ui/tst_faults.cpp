@@ -36,6 +36,8 @@ namespace {
 constexpr qint64 clickBoundMs = 1500;
 // A server that is back is found again and played to within this.
 constexpr qint64 comebackBoundMs = 2000;
+// Once the stream plays again, a whole loop of the tone is heard within this.
+constexpr qint64 comebackHeardMs = 2500;
 // The longest the event loop may go without turning during a slider storm.
 constexpr qint64 answerBoundMs = 200;
 // ThreadSanitizer makes every byte access of the fill and of the stream's copy
@@ -100,6 +102,24 @@ void verifyPlaysTheLoop(std::chrono::milliseconds duration, Dropouts dropouts) {
     for (std::size_t i = played->start.recordingIndex; i + 1 < recording.size(); i += frameSize) {
         QVERIFY2(!isSilentFrame(recording, i), qPrintable(QString("silence at byte %1").arg(i)));
     }
+}
+
+// How long until the device's stream answers a question to the server (or
+// no longer does), asked again until then or comebackBoundMs ran out.
+qint64 msUntilStreamAnswers(HWAVEOUT device, bool answers) {
+    QElapsedTimer asking;
+    asking.start();
+    while ((QueryStreamAnswers(device) == MMSYSERR_NOERROR) != answers &&
+           asking.elapsed() < comebackBoundMs) {
+        QTest::qWait(20);
+    }
+    return asking.elapsed();
+}
+
+// Whether the recording joins the loop and then goes on for a whole loop.
+bool playsAWholeLoop(const Bytes& recording, const Bytes& loop) {
+    const auto start = findAlignment(recording, 0, loop, loop.size() - frameSize);
+    return start && recording.size() - start->recordingIndex >= loop.size();
 }
 
 // Opens the window's device on another server than the suite's: the
@@ -222,7 +242,9 @@ void TestFaults::toneComesBackWhenTheServerReturns() {
     QTest::qWait(300);
 
     server.kill();
-    QTest::qWait(300);
+    const HWAVEOUT device = driver_->backend().lastOpenedDevice();
+    QVERIFY2(msUntilStreamAnswers(device, false) < comebackBoundMs,
+             "the program did not notice that the server went");
     // At 997 Hz against 661 Hz the loop has no silent frame and matches a
     // recording at one place only.
     driver_->channel(Channel::Left).frequency.slider.setPosition(997);
@@ -230,12 +252,11 @@ void TestFaults::toneComesBackWhenTheServerReturns() {
     const Bytes loop = loopContent();
     QVERIFY(!hasSilentFrame(loop));
     QVERIFY(server.restart());
-    // The tone comes back once the stream is made anew; that may take the
-    // layer's look for the server and the stream's making, but no longer.
-    // The recording begins as soon as the server is back, so where the tone
-    // begins in it says when it came back.
-    QElapsedTimer sinceReturn;
-    sinceReturn.start();
+    // The stream answers again once it plays; it may take the layer's look
+    // for the server and the stream's making anew, but no longer.
+    const qint64 sinceReturnMs = msUntilStreamAnswers(device, true);
+    qInfo("the stream played again %lld ms after the server was back", sinceReturnMs);
+    QVERIFY2(sinceReturnMs < comebackBoundMs, "the stream did not come back in time");
     MonitorRecorder recorder;
     std::string error;
     {
@@ -243,18 +264,17 @@ void TestFaults::toneComesBackWhenTheServerReturns() {
         const ScopedEnvironment recorded("PULSE_SERVER", server.address());
         QVERIFY2(recorder.start(error), error.c_str());
     }
-    const qint64 recordingBeganMs = sinceReturn.elapsed();
-    QTest::qWait(comebackBoundMs + 2500);
+    // Heard once it has played the whole changed loop; the recording goes on
+    // until then, within the bound.
+    QDeadlineTimer bound(comebackHeardMs);
+    while (!playsAWholeLoop(recorder.soFar(), loop) && !bound.hasExpired()) QTest::qWait(50);
     const Bytes recorded = recorder.stop();
+    qInfo("recorded %lld ms", comebackHeardMs - bound.remainingTime());
 
     const auto played =
         alignThenFollow(recorded, {0, loop.size() - frameSize, "the tone did not come back"}, loop,
                         loop, Until::RecordingEnds);
     if (!played) return;
-    const qint64 comebackMs =
-        recordingBeganMs + qint64(played->start.recordingIndex * 1000 / ToneBufferSize);
-    qInfo("the tone played again %lld ms after the server was back", comebackMs);
-    QVERIFY2(comebackMs < comebackBoundMs, "the tone did not come back in time");
     QVERIFY2(driver_->messages().empty(), qPrintable(driver_->firstText()));
     QCOMPARE(startButton().text(), "Stop");
 

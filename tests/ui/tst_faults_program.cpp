@@ -12,6 +12,21 @@
 
 using xtest::waitMs;
 
+namespace {
+
+// Whether the server lists a stream that plays (not corked), as a mixer shows it.
+bool serverPlaysAStream(const ThrowawayServer& sound) {
+    QProcess pactl;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PULSE_SERVER", sound.address());
+    environment.insert("LC_ALL", "C");  // pactl's words in any language
+    pactl.setProcessEnvironment(environment);
+    pactl.start("pactl", {"list", "sink-inputs"});
+    return pactl.waitForFinished(waitMs) && pactl.readAllStandardOutput().contains("Corked: no");
+}
+
+}  // namespace
+
 class TestFaultsProgram : public QObject {
     Q_OBJECT
 private slots:
@@ -47,7 +62,9 @@ void TestFaultsProgram::endsWithExitCodeZeroAfterTheServerWentAway() {
     QVERIFY2(!display.findWindow(false), "a message showed at start");
     // The Start button has the focus.
     PrivateXServer::press(*mainWindow, "space");
-    QTest::qSleep(500);
+    const QDeadlineTimer deadline(waitMs);
+    while (!serverPlaysAStream(sound) && !deadline.hasExpired()) QTest::qSleep(100);
+    QVERIFY2(serverPlaysAStream(sound), "the start did not play");
     QVERIFY2(!display.findWindow(false), "the start failed");
 
     // Stop leaves nothing playing, as asked; Start cannot play without a server.
