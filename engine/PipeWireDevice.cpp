@@ -43,6 +43,9 @@ void addProperties(pw_properties* properties, std::span<const NamedProperty> nam
 // is a full-scale step.
 std::uint8_t silentByte(const PipeWireFormat& format) { return format.sixteenBits ? 0 : 128; }
 
+// The flag is raised before the loop is looked at, both in sequential
+// consistency, as StopLoop takes the loop away before it looks at the flag:
+// either this period finds no loop, or StopLoop finds it copying and waits.
 void copyPeriod(PipeWireDevice& device, std::uint8_t* target, std::size_t size) {
     device.copying.store(true);
     const std::uint8_t* loop = device.loopData.load();
