@@ -1,11 +1,14 @@
 // How soon the sound follows the program, and whether it holds on a busy
-// machine: the buffer sizes and the latency that the server grants the
-// stream; the time from a start, from a fill during playback and from a stop
-// to the first changed byte at the sink's monitor; and, given a command that
-// loads the machine (a build), ten-second recordings made while it runs,
-// with the gaps they hold, the underflows the server reported and the time
-// from a fill to its sound under that load. Run it with a private server of
-// scripts/lib/private-sound.sh.
+// machine: the time from a start, from a fill during playback and from a stop
+// to the first changed byte at the sink's monitor (and, for a stream of the
+// PulseAudio backend, the buffer sizes and the latency the server grants it);
+// and, given a command that loads the machine (a build), ten-second
+// recordings made while it runs, with the gaps they hold and the time from a
+// fill to its sound under that load. Each path to the server is measured in
+// the same run and the figures printed side by side: on PipeWire its own
+// stream, the backend the program chooses there, and the PulseAudio backend
+// through PipeWire's PulseAudio service; on PulseAudio the one backend there
+// is. Run it with a private server of scripts/lib/private-sound.sh.
 //
 // Usage: bench_latency [recordings command argument...]
 #include <signal.h>
@@ -24,6 +27,7 @@
 #include "engine/PulseWaveOut.h"
 #include "engine/ToneBuffer.h"
 #include "engine/WaveDevice.h"
+#include "engine/WaveOutChoice.h"
 #include "support/MonitorRecorder.h"
 
 namespace {
@@ -44,13 +48,28 @@ constexpr std::int8_t secondAmplitude = 50;  // gives 177
 struct Device {
     HWAVEOUT handle = nullptr;
     WAVEHDR header{};
+    bool pulse = false;  // served by the PulseAudio backend
 };
+
+// The medians of one path, for the table at the end.
+struct PathFigures {
+    std::string name;
+    double start = -1, fill = -1, stop = -1, loadedFill = -1;
+    int gaps = -1;
+    double gapMs = 0;
+};
+
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times.empty() ? -1 : times[times.size() / 2];
+}
 
 bool openDevice(Device& device) {
     const WAVEFORMATEX format = ToneWaveFormat();
     if (waveOutOpen(&device.handle, WAVE_MAPPER, &format, 0, 0, 0) != MMSYSERR_NOERROR) {
         return false;
     }
+    device.pulse = ServingBackend(device.handle) != SoundBackend::PipeWire;
     device.header.lpData = ToneBuffer;
     device.header.dwBufferLength = ToneBufferSize;
     device.header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
@@ -89,9 +108,10 @@ void printTimes(const char* what, std::vector<double> times) {
                 times[times.size() / 2], times.front(), times.back());
 }
 
-void printGrantedTiming(HWAVEOUT handle) {
+void printGrantedTiming(const Device& device) {
+    if (!device.pulse) return;
     PulseStreamTiming timing{};
-    if (QueryPulseStreamTiming(handle, &timing) != MMSYSERR_NOERROR) {
+    if (QueryPulseStreamTiming(device.handle, &timing) != MMSYSERR_NOERROR) {
         std::printf("The server did not say what it granted.\n");
         return;
     }
@@ -145,7 +165,7 @@ void stopLoad(pid_t load) {
     waitpid(load, nullptr, 0);
 }
 
-void measureIdle(Device& device) {
+void measureIdle(Device& device, PathFigures& figures) {
     std::vector<double> startTimes, fillTimes, fillDurations, stopTimes;
     for (int round = 0; round < rounds; ++round) {
         playLevel(firstAmplitude);
@@ -153,7 +173,7 @@ void measureIdle(Device& device) {
         startTimes.push_back(
             msUntilHeard([&] { start(device); },
                          [&](const std::uint8_t* frame) { return frame[0] == firstLevel; }));
-        if (round == 0) printGrantedTiming(device.handle);
+        if (round == 0) printGrantedTiming(device);
 
         const auto fill = [&] {
             const Clock::time_point begun = Clock::now();
@@ -178,6 +198,9 @@ void measureIdle(Device& device) {
     printTimes("fill to its sound, fill included", fillTimes);
     printTimes("  the fill itself", fillDurations);
     printTimes("stop to silence", stopTimes);
+    figures.start = median(startTimes);
+    figures.fill = median(fillTimes);
+    figures.stop = median(stopTimes);
 }
 
 // A fill during playback, from one constant level to the other and back.
@@ -187,7 +210,7 @@ double msUntilLevelHeard(std::int8_t amplitude) {
                         [&](const std::uint8_t* frame) { return frame[0] == level; });
 }
 
-bool measureUnderLoad(Device& device, int recordings, char* command[]) {
+bool measureUnderLoad(Device& device, int recordings, char* command[], PathFigures& figures) {
     playLevel(firstAmplitude);
     start(device);
     const pid_t load = startLoad(command);
@@ -197,7 +220,7 @@ bool measureUnderLoad(Device& device, int recordings, char* command[]) {
     }
     std::this_thread::sleep_for(3s);
     std::uint64_t underflowsBefore = 0, underflowsAfter = 0;
-    QueryPulseUnderflows(device.handle, &underflowsBefore);
+    if (device.pulse) QueryPulseUnderflows(device.handle, &underflowsBefore);
     const Clock::time_point begun = Clock::now();
     std::vector<double> fillTimes;
     int gapCount = 0;
@@ -221,32 +244,96 @@ bool measureUnderLoad(Device& device, int recordings, char* command[]) {
             fillTimes.push_back(msUntilLevelHeard(firstAmplitude));
         }
     }
-    QueryPulseUnderflows(device.handle, &underflowsAfter);
+    if (device.pulse) QueryPulseUnderflows(device.handle, &underflowsAfter);
     const double minutes = std::chrono::duration<double>(Clock::now() - begun).count() / 60.0;
-    std::printf("under load: ");
-    printGrantedTiming(device.handle);
+    if (device.pulse) std::printf("under load: ");
+    printGrantedTiming(device);
     stopLoad(load);
     waveOutReset(device.handle);
-    std::printf(
-        "under load, %d recordings of %lld s: %d gaps, %.1f ms in all; %.1f underflows a minute\n",
-        recordings, static_cast<long long>(recordingLength.count()), gapCount,
-        static_cast<double>(gapFrames) / 44.1,
-        static_cast<double>(underflowsAfter - underflowsBefore) / minutes);
+    std::printf("under load, %d recordings of %lld s: %d gaps, %.1f ms in all", recordings,
+                static_cast<long long>(recordingLength.count()), gapCount,
+                static_cast<double>(gapFrames) / 44.1);
+    // Only a PulseAudio stream is told when the server found it empty.
+    if (device.pulse) {
+        std::printf("; %.1f underflows a minute",
+                    static_cast<double>(underflowsAfter - underflowsBefore) / minutes);
+    }
+    std::printf("\n");
     printTimes("under load, fill to its sound", fillTimes);
+    figures.loadedFill = median(fillTimes);
+    figures.gaps = gapCount;
+    figures.gapMs = static_cast<double>(gapFrames) / 44.1;
     return true;
+}
+
+// One path from open to close: the device as the backend gives it, measured
+// idle and, given a load, under it.
+bool measurePath(const char* name, int argc, char* argv[], std::vector<PathFigures>& table) {
+    Device device;
+    if (!openDevice(device)) {
+        std::fprintf(stderr, "Cannot open the device (is the private server running?)\n");
+        return false;
+    }
+    PathFigures figures{name};
+    std::printf("-- %s --\n", name);
+    measureIdle(device, figures);
+    const bool loaded = argc < 3 || measureUnderLoad(device, std::atoi(argv[1]), argv + 2, figures);
+    waveOutReset(device.handle);
+    waveOutClose(device.handle);
+    table.push_back(figures);
+    return loaded;
+}
+
+void printCell(double ms) {
+    if (ms < 0) {
+        std::printf(" %24s", "-");
+    } else {
+        std::printf(" %21.1f ms", ms);
+    }
+}
+
+void printTable(const std::vector<PathFigures>& table) {
+    std::printf("%-28s", "medians");
+    for (const PathFigures& path : table) std::printf(" %24s", path.name.c_str());
+    std::printf("\n");
+    const auto row = [&](const char* what, double PathFigures::*figure) {
+        std::printf("%-28s", what);
+        for (const PathFigures& path : table) printCell(path.*figure);
+        std::printf("\n");
+    };
+    row("start to sound", &PathFigures::start);
+    row("fill to its sound", &PathFigures::fill);
+    row("stop to silence", &PathFigures::stop);
+    row("under load, fill to sound", &PathFigures::loadedFill);
+    std::printf("%-28s", "under load, gaps");
+    for (const PathFigures& path : table) {
+        std::printf(" %15d, %5.0f ms", path.gaps, path.gapMs);
+    }
+    std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    Device device;
-    if (!AllocateToneBuffer() || !openDevice(device)) {
+    if (!AllocateToneBuffer()) return 1;
+    std::vector<PathFigures> table;
+    // The program's own choice first; on PipeWire the PulseAudio backend
+    // then goes through the PulseAudio service of the same server.
+    Device probe;
+    if (!openDevice(probe)) {
         std::fprintf(stderr, "Cannot open the device (is the private server running?)\n");
         return 1;
     }
-    measureIdle(device);
-    const bool loaded = argc < 3 || measureUnderLoad(device, std::atoi(argv[1]), argv + 2);
-    waveOutClose(device.handle);
+    const bool onPipeWire = !probe.pulse;
+    waveOutClose(probe.handle);
+    bool measured =
+        measurePath(onPipeWire ? "PipeWire's own stream" : "PulseAudio", argc, argv, table);
+    if (onPipeWire) {
+        SetWaveOutBackend(&PulseWaveOutBackend());
+        measured = measurePath("through pipewire-pulse", argc, argv, table) && measured;
+        SetWaveOutBackend(nullptr);
+    }
+    printTable(table);
     ReleaseToneBuffer();
-    return loaded ? 0 : 1;
+    return measured ? 0 : 1;
 }

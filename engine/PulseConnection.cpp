@@ -13,7 +13,7 @@ constexpr pa_usec_t retryInterval = 250 * PA_USEC_PER_MSEC;
 void contextStateChanged(pa_context* context, void* self);
 void streamStateChanged(pa_stream* stream, void* self);
 
-pa_context* newContext(WaveOutDevice& device) {
+pa_context* newContext(PulseDevice& device) {
     pa_proplist* properties = NewClientProperties();
     if (properties == nullptr) return nullptr;
     pa_context* context = pa_context_new_with_proplist(
@@ -42,7 +42,7 @@ void reconnect(pa_mainloop_api*, pa_time_event*, const timeval*, void* self);
 
 // Connecting again from inside a state callback would free what libpulse is
 // still working with; the timer does it from a clean stack.
-void scheduleReconnect(WaveOutDevice& device) {
+void scheduleReconnect(PulseDevice& device) {
     if (device.reconnectTimer == nullptr) {
         device.reconnectTimer = StartTimer(device, retryInterval, reconnect, &device);
     } else {
@@ -50,10 +50,10 @@ void scheduleReconnect(WaveOutDevice& device) {
     }
 }
 
-// Runs on the mainloop thread, its lock held. The new context is made before
-// the old one goes, so that the device always has one for its timers.
+// The new context is made before the old one goes, so that the device
+// always has one for its timers.
 void reconnect(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
-    auto& device = *static_cast<WaveOutDevice*>(self);
+    auto& device = *static_cast<PulseDevice*>(self);
     DestroyLoopStream(device);
     pa_context* replacement = newContext(device);
     if (replacement == nullptr) {
@@ -66,7 +66,7 @@ void reconnect(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
 }
 
 void contextStateChanged(pa_context* context, void* self) {
-    auto& device = *static_cast<WaveOutDevice*>(self);
+    auto& device = *static_cast<PulseDevice*>(self);
     WakeWaiter(device.mainloop);
     if (!device.keepsConnection || context != device.context) return;
     switch (pa_context_get_state(context)) {
@@ -83,7 +83,7 @@ void contextStateChanged(pa_context* context, void* self) {
 }
 
 void streamStateChanged(pa_stream* stream, void* self) {
-    auto& device = *static_cast<WaveOutDevice*>(self);
+    auto& device = *static_cast<PulseDevice*>(self);
     WakeWaiter(device.mainloop);
     if (!device.keepsConnection || stream != device.stream) return;
     switch (pa_stream_get_state(stream)) {
@@ -114,7 +114,7 @@ bool streamSettled(pa_stream* stream) {
     return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
 }
 
-MMRESULT connectFirstTime(WaveOutDevice& device) {
+MMRESULT connectFirstTime(PulseDevice& device) {
     device.context = newContext(device);
     if (device.context == nullptr || !WatchFills(device)) return MMSYSERR_NOMEM;
     if (!beginConnecting(device.context, {})) return MMSYSERR_NODRIVER;
@@ -140,7 +140,7 @@ MMRESULT connectFirstTime(WaveOutDevice& device) {
 
 }  // namespace
 
-MMRESULT ConnectDevice(WaveOutDevice& device) {
+MMRESULT ConnectDevice(PulseDevice& device) {
     device.mainloop = pa_threaded_mainloop_new();
     if (device.mainloop == nullptr) return MMSYSERR_NOMEM;
     if (pa_threaded_mainloop_start(device.mainloop) < 0) return MMSYSERR_ERROR;
@@ -148,7 +148,7 @@ MMRESULT ConnectDevice(WaveOutDevice& device) {
     return connectFirstTime(device);
 }
 
-void DisconnectDevice(WaveOutDevice& device) {
+void DisconnectDevice(PulseDevice& device) {
     if (device.mainloop == nullptr) return;
     {
         MainloopLock lock(device.mainloop);

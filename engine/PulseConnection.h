@@ -6,9 +6,8 @@
 
 #include "engine/PulseDevice.h"
 
-// Starts the device's mainloop thread and connects its stream, corked;
-// called without the lock.
-MMRESULT ConnectDevice(WaveOutDevice& device);
+// Starts the device's mainloop thread and connects its stream, corked.
+MMRESULT ConnectDevice(PulseDevice& device);
 // Stops waiting for the server, frees the stream and the context, stops the
-// mainloop thread; called without the lock.
-void DisconnectDevice(WaveOutDevice& device);
+// mainloop thread.
+void DisconnectDevice(PulseDevice& device);

@@ -4,21 +4,21 @@
 
 void WakeWaiter(pa_threaded_mainloop* mainloop) { pa_threaded_mainloop_signal(mainloop, 0); }
 
-pa_time_event* StartTimer(const WaveOutDevice& device, pa_usec_t delay, pa_time_event_cb_t expired,
+pa_time_event* StartTimer(const PulseDevice& device, pa_usec_t delay, pa_time_event_cb_t expired,
                           void* userdata) {
     return pa_context_rttime_new(device.context, pa_rtclock_now() + delay, expired, userdata);
 }
 
-void RestartTimer(const WaveOutDevice& device, pa_time_event* timer, pa_usec_t delay) {
+void RestartTimer(const PulseDevice& device, pa_time_event* timer, pa_usec_t delay) {
     pa_context_rttime_restart(device.context, timer, pa_rtclock_now() + delay);
 }
 
-void FreeTimer(const WaveOutDevice& device, pa_time_event*& timer) {
+void FreeTimer(const PulseDevice& device, pa_time_event*& timer) {
     if (timer != nullptr) pa_threaded_mainloop_get_api(device.mainloop)->time_free(timer);
     timer = nullptr;
 }
 
-CallDeadline::CallDeadline(const WaveOutDevice& device)
+CallDeadline::CallDeadline(const PulseDevice& device)
     : mainloop_(device.mainloop), timer_(StartTimer(device, CallTimeout, expired, this)) {
     passed_ = timer_ == nullptr;
 }
@@ -55,13 +55,13 @@ void StreamRequest::track(pa_operation* operation) {
     answered_ = operation == nullptr;
 }
 
-bool StreamUsable(const WaveOutDevice& device) {
+bool StreamUsable(const PulseDevice& device) {
     return device.context != nullptr && device.stream != nullptr &&
            pa_context_get_state(device.context) == PA_CONTEXT_READY &&
            pa_stream_get_state(device.stream) == PA_STREAM_READY;
 }
 
-bool AwaitAnswers(WaveOutDevice& device, std::initializer_list<const StreamRequest*> requests) {
+bool AwaitAnswers(PulseDevice& device, std::initializer_list<const StreamRequest*> requests) {
     CallDeadline deadline(device);
     const auto allAnswered = [&] {
         return std::all_of(requests.begin(), requests.end(),

@@ -1,6 +1,20 @@
 // What the PulseAudio backend keeps for one open device, and the bounded
 // waits on its mainloop that the calls share. Only the backend's own files
 // include this.
+//
+// Threads. Two threads meet in a device:
+// - the calling thread, which makes the five calls and the fills (the GUI
+//   thread in the program);
+// - the device's mainloop thread, libpulse's, on which every callback of
+//   libpulse runs, always with the mainloop lock held.
+// The calling thread takes the lock (MainloopLock) for everything it does
+// with the device between the open and the close, except where a field below
+// says otherwise. ConnectDevice and DisconnectDevice are called without the
+// lock and take it themselves; every other function of the backend runs with
+// it held. The loop's bytes are shared without any lock: both threads go
+// through ReadToneByte and WriteToneByte (ToneBuffer.h). The backend's list
+// of open devices (PulseWaveOut.cpp) is the calling thread's alone. No wait
+// for the server lasts longer than CallDeadline::CallTimeout.
 #pragma once
 
 #include <pulse/pulseaudio.h>
@@ -13,18 +27,23 @@
 #include "engine/LoopCursor.h"
 #include "engine/WaveOut.h"
 
-struct WaveOutDevice {
-    WaveOutDevice() = default;
+struct PulseDevice final : WaveOutDevice {
+    PulseDevice() = default;
     // A device whose close failed lives until the program ends; its mainloop
     // thread is stopped and its stream freed before the record that the
     // stream's callbacks write into goes away.
-    ~WaveOutDevice();
-    WaveOutDevice(const WaveOutDevice&) = delete;
-    WaveOutDevice& operator=(const WaveOutDevice&) = delete;
+    ~PulseDevice();
+    PulseDevice(const PulseDevice&) = delete;
+    PulseDevice& operator=(const PulseDevice&) = delete;
 
+    // Set and cleared by the calling thread while no mainloop thread runs;
+    // only read in between.
     pa_threaded_mainloop* mainloop = nullptr;
+    // Set by the calling thread before the mainloop thread starts; only read
+    // from then on.
     pa_sample_spec spec{};
-    // Everything below is touched only with the mainloop lock held.
+
+    // From here to fillSignal, the mainloop lock.
     // From the open on there is always a context: a lost one is replaced, not
     // just dropped.
     pa_context* context = nullptr;
@@ -42,15 +61,20 @@ struct WaveOutDevice {
     const std::uint8_t* loopData = nullptr;
     LoopCursor cursor;
 
-    // A fill on the GUI thread writes to this eventfd; the mainloop thread
-    // then rewrites what the stream holds queued. The fd outlives streams.
-    int fillSignal = -1;
+    // The watch on fillSignal and the timing of the rewrites it asks for.
     pa_io_event* fillWatch = nullptr;
     pa_time_event* rewriteTimer = nullptr;
     bool rewritePending = false;
     pa_usec_t lastRewrite = 0;
 
-    // Times the server found the stream empty while it played.
+    // The calling thread's alone, so it needs no lock: a fill writes to this
+    // eventfd, and the mainloop thread, woken through fillWatch, then rewrites
+    // what the stream holds queued. The mainloop thread reads the fd only as
+    // its watch hands it over. It outlives streams.
+    int fillSignal = -1;
+
+    // Atomic: counted on the mainloop thread, read on any thread without the
+    // lock. Times the server found the stream empty while it played.
     std::atomic<std::uint64_t> underflows = 0;
 };
 
@@ -71,12 +95,12 @@ void WakeWaiter(pa_threaded_mainloop* mainloop);
 
 // One call's allowance for waiting on the server, shared by all its waits.
 // A timer on the mainloop wakes the waiter when it runs out, so a server that
-// stops answering costs at most CallTimeout. Lives with the mainloop locked.
+// stops answering costs at most CallTimeout.
 class CallDeadline {
 public:
     static constexpr pa_usec_t CallTimeout = 500 * PA_USEC_PER_MSEC;
 
-    explicit CallDeadline(const WaveOutDevice& device);
+    explicit CallDeadline(const PulseDevice& device);
     ~CallDeadline();
     CallDeadline(const CallDeadline&) = delete;
     CallDeadline& operator=(const CallDeadline&) = delete;
@@ -124,15 +148,15 @@ private:
     bool succeeded_ = false;
 };
 
-bool StreamUsable(const WaveOutDevice& device);
+bool StreamUsable(const PulseDevice& device);
 
 // Waits for the answers, or for the connection to break, whichever comes
 // first; true when every request was answered with success.
-bool AwaitAnswers(WaveOutDevice& device, std::initializer_list<const StreamRequest*> requests);
+bool AwaitAnswers(PulseDevice& device, std::initializer_list<const StreamRequest*> requests);
 
 // A timer on the device's mainloop that runs out after delay on the
 // monotonic clock; the device always holds a context to make it with.
-pa_time_event* StartTimer(const WaveOutDevice& device, pa_usec_t delay, pa_time_event_cb_t expired,
+pa_time_event* StartTimer(const PulseDevice& device, pa_usec_t delay, pa_time_event_cb_t expired,
                           void* userdata);
-void RestartTimer(const WaveOutDevice& device, pa_time_event* timer, pa_usec_t delay);
-void FreeTimer(const WaveOutDevice& device, pa_time_event*& timer);
+void RestartTimer(const PulseDevice& device, pa_time_event* timer, pa_usec_t delay);
+void FreeTimer(const PulseDevice& device, pa_time_event*& timer);

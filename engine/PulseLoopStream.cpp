@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/PulseProperties.h"
-#include "engine/ToneBuffer.h"
+#include "engine/WaveHeader.h"
 
 namespace {
 
@@ -20,23 +20,11 @@ constexpr pa_usec_t queueDepth = 500 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t refillStep = 100 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t rewriteInterval = 5 * PA_USEC_PER_MSEC;
 
-std::size_t frameSize(const WaveOutDevice& device) { return pa_frame_size(&device.spec); }
-
-// Copies size bytes of the loop from the loop byte from on, going round its end.
-void copyLoop(const WaveOutDevice& device, std::size_t from, std::uint8_t* target,
-              std::size_t size) {
-    while (size > 0) {
-        const std::size_t run = device.cursor.runBeforeEnd(from, size);
-        for (std::size_t i = 0; i < run; ++i) target[i] = ReadToneByte(device.loopData, from + i);
-        from = device.cursor.after(from, run);
-        target += run;
-        size -= run;
-    }
-}
+std::size_t frameSize(const PulseDevice& device) { return pa_frame_size(&device.spec); }
 
 // Hands the server the span of the loop in whole frames, the first of them
 // offset bytes from where the last write ended. Returns how many it wrote.
-std::size_t writeLoop(WaveOutDevice& device, LoopCursor::Span span, std::int64_t offset) {
+std::size_t writeLoop(PulseDevice& device, LoopCursor::Span span, std::int64_t offset) {
     const std::size_t frame = frameSize(device);
     std::size_t written = 0;
     while (span.length - written >= frame) {
@@ -48,8 +36,8 @@ std::size_t writeLoop(WaveOutDevice& device, LoopCursor::Span span, std::int64_t
             pa_stream_cancel_write(device.stream);
             break;
         }
-        copyLoop(device, device.cursor.after(span.from, written),
-                 static_cast<std::uint8_t*>(target), piece);
+        device.cursor.copy(device.loopData, device.cursor.after(span.from, written),
+                           static_cast<std::uint8_t*>(target), piece);
         if (pa_stream_write(device.stream, target, piece, nullptr, offset, PA_SEEK_RELATIVE) < 0) {
             break;
         }
@@ -59,53 +47,50 @@ std::size_t writeLoop(WaveOutDevice& device, LoopCursor::Span span, std::int64_t
     return written;
 }
 
-std::size_t queueCapacity(const WaveOutDevice& device) {
+std::size_t queueCapacity(const PulseDevice& device) {
     const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(device.stream);
     return attributes != nullptr ? attributes->tlength : 0;
 }
 
-void feed(WaveOutDevice& device, std::size_t wanted) {
+void feed(PulseDevice& device, std::size_t wanted) {
     const std::size_t written = writeLoop(device, {device.cursor.position(), wanted}, 0);
     device.cursor.wrote(written, queueCapacity(device));
 }
 
 // Replaces every byte that may still wait at the server with the loop as it
 // is now, at the same places. A server drops what of it has played already.
-void rewriteQueued(WaveOutDevice& device) {
+void rewriteQueued(PulseDevice& device) {
     if (device.loopData == nullptr || !StreamUsable(device)) return;
     const LoopCursor::Span span = device.cursor.rewrite(frameSize(device));
     if (span.length != 0) writeLoop(device, span, span.seek());
 }
 
-// Runs on the mainloop thread, its lock held: allocates nothing of ours and
-// takes no lock of ours.
+// Allocates nothing of ours and takes no lock of ours.
 void streamWantsData(pa_stream*, std::size_t wanted, void* self) {
-    auto& device = *static_cast<WaveOutDevice*>(self);
+    auto& device = *static_cast<PulseDevice*>(self);
     if (device.loopData != nullptr) feed(device, wanted);
 }
 
-// Runs on the mainloop thread, like streamWantsData.
 void streamRanDry(pa_stream*, void* self) {
-    static_cast<WaveOutDevice*>(self)->underflows.fetch_add(1, std::memory_order_relaxed);
+    static_cast<PulseDevice*>(self)->underflows.fetch_add(1, std::memory_order_relaxed);
 }
 
-void rewriteNow(WaveOutDevice& device) {
+void rewriteNow(PulseDevice& device) {
     device.rewritePending = false;
     device.lastRewrite = pa_rtclock_now();
     rewriteQueued(device);
 }
 
-// Runs on the mainloop thread, like streamWantsData.
 void rewriteDue(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
-    rewriteNow(*static_cast<WaveOutDevice*>(self));
+    rewriteNow(*static_cast<PulseDevice*>(self));
 }
 
-// Runs on the mainloop thread, like streamWantsData. A slider dragged fast
+// A slider dragged fast
 // fills a thousand times a second; the queue is rewritten at most once per
 // rewriteInterval, the first fill after a pause at once, so that the server
 // is not flooded while every change is still heard within that interval.
 void fillSignalled(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
-    auto& device = *static_cast<WaveOutDevice*>(self);
+    auto& device = *static_cast<PulseDevice*>(self);
     std::uint64_t fills = 0;
     if (read(fd, &fills, sizeof fills) != sizeof fills || device.rewritePending) return;
     const pa_usec_t sinceLast = pa_rtclock_now() - device.lastRewrite;
@@ -123,7 +108,7 @@ void fillSignalled(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, 
 
 }  // namespace
 
-bool CreateLoopStream(WaveOutDevice& device, pa_stream_notify_cb_t stateChanged) {
+bool CreateLoopStream(PulseDevice& device, pa_stream_notify_cb_t stateChanged) {
     pa_proplist* properties = NewStreamProperties();
     if (properties == nullptr) return false;
     device.stream =
@@ -150,7 +135,7 @@ bool CreateLoopStream(WaveOutDevice& device, pa_stream_notify_cb_t stateChanged)
 // A level given when the stream connects is not enough: PipeWire's session
 // manager applies the remembered one over it once the stream stands.
 // Setting the stream's level then holds on both kinds of server.
-pa_operation* ResetStreamLevel(WaveOutDevice& device, pa_context_success_cb_t answer,
+pa_operation* ResetStreamLevel(PulseDevice& device, pa_context_success_cb_t answer,
                                void* userdata) {
     pa_cvolume fullLevel;
     pa_cvolume_reset(&fullLevel, device.spec.channels);
@@ -158,7 +143,7 @@ pa_operation* ResetStreamLevel(WaveOutDevice& device, pa_context_success_cb_t an
                                             &fullLevel, answer, userdata);
 }
 
-void DestroyLoopStream(WaveOutDevice& device) {
+void DestroyLoopStream(PulseDevice& device) {
     if (device.stream == nullptr) return;
     pa_stream_set_write_callback(device.stream, nullptr, nullptr);
     pa_stream_set_underflow_callback(device.stream, nullptr, nullptr);
@@ -168,28 +153,26 @@ void DestroyLoopStream(WaveOutDevice& device) {
     device.stream = nullptr;
 }
 
-void AttachLoop(WaveOutDevice& device, WAVEHDR& header) {
-    header.dwFlags = (header.dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+void AttachLoop(PulseDevice& device, WAVEHDR& header) {
+    MarkQueued(header);
     device.queued = &header;
     device.loopData = header.lpData;
     device.cursor.start(header.dwBufferLength);
 }
 
-void DetachLoop(WaveOutDevice& device) {
-    if (device.queued != nullptr) {
-        device.queued->dwFlags = (device.queued->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    }
+void DetachLoop(PulseDevice& device) {
+    if (device.queued != nullptr) MarkDone(*device.queued);
     device.queued = nullptr;
     device.loopData = nullptr;
     device.cursor.stop();
 }
 
-void FeedLoop(WaveOutDevice& device) {
+void FeedLoop(PulseDevice& device) {
     const std::size_t writable = pa_stream_writable_size(device.stream);
     if (writable != static_cast<std::size_t>(-1)) feed(device, writable);
 }
 
-void ResumeLoop(WaveOutDevice& device) {
+void ResumeLoop(PulseDevice& device) {
     if (device.loopData == nullptr) return;
     FeedLoop(device);
     if (pa_operation* uncork = pa_stream_cork(device.stream, 0, nullptr, nullptr)) {
@@ -197,7 +180,7 @@ void ResumeLoop(WaveOutDevice& device) {
     }
 }
 
-bool WatchFills(WaveOutDevice& device) {
+bool WatchFills(PulseDevice& device) {
     device.fillSignal = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (device.fillSignal < 0) return false;
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(device.mainloop);
@@ -206,7 +189,7 @@ bool WatchFills(WaveOutDevice& device) {
     return device.fillWatch != nullptr;
 }
 
-void UnwatchFills(WaveOutDevice& device) {
+void UnwatchFills(PulseDevice& device) {
     FreeTimer(device, device.rewriteTimer);
     device.rewritePending = false;
     if (device.fillWatch != nullptr)
@@ -216,7 +199,7 @@ void UnwatchFills(WaveOutDevice& device) {
     device.fillSignal = -1;
 }
 
-void SignalFill(const WaveOutDevice& device) {
+void SignalFill(const PulseDevice& device) {
     if (device.fillSignal < 0) return;
     const std::uint64_t one = 1;
     // Only a counter near its end refuses to count on, and that one wakes

@@ -2,37 +2,35 @@
 // loop at a cyclic position. It keeps a deep reserve queued at the server, so
 // that a busy machine does not let it run dry, and rewrites that reserve
 // whenever the loop is filled anew, so that the reserve costs no delay
-// before a change is heard. Every function here runs with the mainloop lock
-// held.
+// before a change is heard.
 #pragma once
 
 #include "engine/PulseDevice.h"
 
 // Makes the stream and connects it, corked, to the default sink; false when
 // the server refuses at once. stateChanged hears of its state.
-bool CreateLoopStream(WaveOutDevice& device, pa_stream_notify_cb_t stateChanged);
+bool CreateLoopStream(PulseDevice& device, pa_stream_notify_cb_t stateChanged);
 // Sets every channel of the stream to 0 dB, whatever level the server
 // remembered from an earlier stream of Veltrane's: asked before the stream
 // first plays, so that not one byte is heard at another level. A level that
 // someone sets in a mixer later stays for the life of the stream. answer may
 // be null; the operation is null when the request could not be sent.
-pa_operation* ResetStreamLevel(WaveOutDevice& device, pa_context_success_cb_t answer,
-                               void* userdata);
+pa_operation* ResetStreamLevel(PulseDevice& device, pa_context_success_cb_t answer, void* userdata);
 // Sends nothing that needs an answer, so it returns at once even when the
 // server has stopped answering.
-void DestroyLoopStream(WaveOutDevice& device);
+void DestroyLoopStream(PulseDevice& device);
 
-void AttachLoop(WaveOutDevice& device, WAVEHDR& header);
+void AttachLoop(PulseDevice& device, WAVEHDR& header);
 // From here on the stream never reads the header's memory again.
-void DetachLoop(WaveOutDevice& device);
+void DetachLoop(PulseDevice& device);
 // Writes as much of the loop as the stream takes now.
-void FeedLoop(WaveOutDevice& device);
+void FeedLoop(PulseDevice& device);
 // A stream made anew after the server was back plays the loop on, if one is
 // queued, without waiting for the server's answer.
-void ResumeLoop(WaveOutDevice& device);
+void ResumeLoop(PulseDevice& device);
 
 // The signal through which a fill on another thread reaches the stream.
-bool WatchFills(WaveOutDevice& device);
-void UnwatchFills(WaveOutDevice& device);
-// Safe on any thread and without the lock: it only writes to an eventfd.
-void SignalFill(const WaveOutDevice& device);
+bool WatchFills(PulseDevice& device);
+void UnwatchFills(PulseDevice& device);
+// It only writes to an eventfd.
+void SignalFill(const PulseDevice& device);

@@ -1,6 +1,5 @@
-// How Veltrane names itself to the sound server: the client's properties
-// (who plays) and the stream's (what plays), which mixers show and which a
-// server's policies act on.
+// The client's and the stream's properties of StreamProperties.h as
+// libpulse's property lists.
 #pragma once
 
 #include <pulse/proplist.h>

@@ -14,16 +14,16 @@
 #include "engine/PulseDevice.h"
 #include "engine/PulseLoopStream.h"
 #include "engine/ToneBuffer.h"
+#include "engine/WaveHeader.h"
 
-WaveOutDevice::~WaveOutDevice() { DisconnectDevice(*this); }
+PulseDevice::~PulseDevice() { DisconnectDevice(*this); }
 
 namespace {
 
-// Handles are checked against this list before they are dereferenced. The
-// five calls and the fills come from one thread, so the list needs no lock.
-std::vector<std::unique_ptr<WaveOutDevice>> openDevices;
+// Handles are checked against this list before they are dereferenced.
+std::vector<std::unique_ptr<PulseDevice>> openDevices;
 
-WaveOutDevice* liveDevice(HWAVEOUT handle) {
+PulseDevice* liveDevice(HWAVEOUT handle) {
     const auto found =
         std::find_if(openDevices.begin(), openDevices.end(),
                      [handle](const auto& device) { return device.get() == handle; });
@@ -53,12 +53,6 @@ bool sampleSpecOf(const WAVEFORMATEX& format, pa_sample_spec& spec) {
            format.nAvgBytesPerSec == format.nSamplesPerSec * frameSize;
 }
 
-MMRESULT checkHeader(const WAVEHDR* header, std::uint32_t headerSize) {
-    if (header == nullptr || headerSize < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-    if (header->lpData == nullptr || header->dwBufferLength == 0) return MMSYSERR_INVALPARAM;
-    return MMSYSERR_NOERROR;
-}
-
 class PulseBackend final : public WaveOutBackend {
 public:
     // Only the default device, and no callback: the program polls nothing and
@@ -71,7 +65,7 @@ public:
         pa_sample_spec spec{};
         if (!sampleSpecOf(*format, spec)) return WAVERR_BADFORMAT;
 
-        auto device = std::make_unique<WaveOutDevice>();
+        auto device = std::make_unique<PulseDevice>();
         device->spec = spec;
         const MMRESULT result = ConnectDevice(*device);
         if (result != MMSYSERR_NOERROR) {
@@ -88,26 +82,17 @@ public:
 
     MMRESULT prepareHeader(HWAVEOUT handle, WAVEHDR* header, std::uint32_t headerSize) override {
         if (liveDevice(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-        if (const MMRESULT result = checkHeader(header, headerSize); result != MMSYSERR_NOERROR) {
-            return result;
-        }
-        if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
-        header->dwFlags |= WHDR_PREPARED;
-        return MMSYSERR_NOERROR;
+        return PrepareHeader(header, headerSize);
     }
 
-    // Only one block that loops on itself, which is all the program queues.
     MMRESULT write(HWAVEOUT handle, WAVEHDR* header, std::uint32_t headerSize) override {
-        WaveOutDevice* device = liveDevice(handle);
+        PulseDevice* device = liveDevice(handle);
         if (device == nullptr) return MMSYSERR_INVALHANDLE;
-        if (const MMRESULT result = checkHeader(header, headerSize); result != MMSYSERR_NOERROR) {
+        if (const MMRESULT result =
+                CheckLoopToQueue(header, headerSize, pa_frame_size(&device->spec));
+            result != MMSYSERR_NOERROR) {
             return result;
         }
-        if ((header->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
-        if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
-        constexpr std::uint32_t loopFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
-        if ((header->dwFlags & loopFlags) != loopFlags) return MMSYSERR_NOTSUPPORTED;
-        if (header->dwBufferLength % pa_frame_size(&device->spec) != 0) return MMSYSERR_INVALPARAM;
 
         MainloopLock lock(device->mainloop);
         if (device->queued != nullptr) return MMSYSERR_NOTSUPPORTED;
@@ -128,7 +113,7 @@ public:
     // failed reset leaves the stream no way to read the buffer again. While
     // the server is gone nothing plays, and nothing will once it is back.
     MMRESULT reset(HWAVEOUT handle) override {
-        WaveOutDevice* device = liveDevice(handle);
+        PulseDevice* device = liveDevice(handle);
         if (device == nullptr) return MMSYSERR_INVALHANDLE;
         MainloopLock lock(device->mainloop);
         DetachLoop(*device);
@@ -141,7 +126,7 @@ public:
     }
 
     MMRESULT close(HWAVEOUT handle) override {
-        WaveOutDevice* device = liveDevice(handle);
+        PulseDevice* device = liveDevice(handle);
         if (device == nullptr) return MMSYSERR_INVALHANDLE;
         {
             MainloopLock lock(device->mainloop);
@@ -164,7 +149,7 @@ WaveOutBackend& PulseWaveOutBackend() {
 }
 
 MMRESULT QueryPulseStreamTiming(HWAVEOUT handle, PulseStreamTiming* timing) {
-    WaveOutDevice* device = liveDevice(handle);
+    PulseDevice* device = liveDevice(handle);
     if (device == nullptr) return MMSYSERR_INVALHANDLE;
     if (timing == nullptr) return MMSYSERR_INVALPARAM;
     MainloopLock lock(device->mainloop);
@@ -185,7 +170,7 @@ MMRESULT QueryPulseStreamTiming(HWAVEOUT handle, PulseStreamTiming* timing) {
 }
 
 MMRESULT QueryPulseUnderflows(HWAVEOUT handle, std::uint64_t* underflows) {
-    const WaveOutDevice* device = liveDevice(handle);
+    const PulseDevice* device = liveDevice(handle);
     if (device == nullptr) return MMSYSERR_INVALHANDLE;
     if (underflows == nullptr) return MMSYSERR_INVALPARAM;
     *underflows = device->underflows.load(std::memory_order_relaxed);

@@ -1,11 +1,13 @@
-// What the PulseAudio backend can tell about an open device's stream beyond
-// the five calls: the buffer sizes and the latency the server granted, and
-// how often the stream ran dry.
+// The PulseAudio backend of the wave-output layer, and what it can tell about
+// an open device's stream beyond the five calls: the buffer sizes and the
+// latency the server granted, and how often the stream ran dry.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/WaveOut.h"
+
+WaveOutBackend& PulseWaveOutBackend();
 
 struct PulseStreamTiming {
     std::uint32_t maxLength;

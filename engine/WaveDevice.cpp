@@ -91,3 +91,5 @@ std::string CloseWaveDevice() {
     }
     return closed ? "0" : "Can't close device.";
 }
+
+SoundBackend WaveDeviceBackend() { return ServingBackend(WaveOutHandle); }

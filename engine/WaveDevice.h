@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/WaveOut.h"
+#include "engine/WaveOutChoice.h"
 
 // The code of the last wave-output call whose result was kept.
 extern MMRESULT LastMmResult;
@@ -20,3 +21,6 @@ std::string OpenWaveDevice();
 std::string StartWaveDevice();
 std::string StopWaveDevice();
 std::string CloseWaveDevice();
+
+// Which backend serves the open device; None while it is closed.
+SoundBackend WaveDeviceBackend();

@@ -5,7 +5,7 @@ namespace {
 WaveOutBackend* activeBackend = nullptr;
 
 WaveOutBackend& backend() {
-    return activeBackend != nullptr ? *activeBackend : PulseWaveOutBackend();
+    return activeBackend != nullptr ? *activeBackend : SystemWaveOutBackend();
 }
 
 }  // namespace

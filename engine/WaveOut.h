@@ -1,7 +1,8 @@
 // Our small wave-output layer: five calls on an output device handle, with
 // the format and block records and the result codes that the device
-// operations of WaveDevice.h are written against. The real backend is one
-// PulseAudio playback stream; tests can swap in a backend of their own.
+// operations of WaveDevice.h are written against. A backend carries the calls
+// out; which one serves the program is chosen in WaveOutChoice.cpp, and tests
+// can swap in one of their own.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,13 @@ struct WAVEHDR {
     std::uintptr_t reserved;
 };
 
-struct WaveOutDevice;
+// An open device as the layer hands it out: each backend's own device record
+// derives from this, and only the backend that made a device looks inside.
+struct WaveOutDevice {
+protected:
+    WaveOutDevice() = default;
+    ~WaveOutDevice() = default;
+};
 using HWAVEOUT = WaveOutDevice*;
 
 MMRESULT waveOutOpen(HWAVEOUT* device, std::uint32_t deviceId, const WAVEFORMATEX* format,
@@ -60,20 +67,20 @@ MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* header, std::uint32_t headerSize
 MMRESULT waveOutReset(HWAVEOUT device);
 MMRESULT waveOutClose(HWAVEOUT device);
 
-// What carries the five calls out. The layer starts on the PulseAudio backend.
+// What carries the five calls out.
 class WaveOutBackend {
 public:
     virtual ~WaveOutBackend() = default;
     virtual MMRESULT open(HWAVEOUT* device, std::uint32_t deviceId, const WAVEFORMATEX* format,
                           std::uintptr_t callback, std::uintptr_t instance,
                           std::uint32_t flags) = 0;
-    virtual MMRESULT prepareHeader(HWAVEOUT device, WAVEHDR* header,
-                                   std::uint32_t headerSize) = 0;
+    virtual MMRESULT prepareHeader(HWAVEOUT device, WAVEHDR* header, std::uint32_t headerSize) = 0;
     virtual MMRESULT write(HWAVEOUT device, WAVEHDR* header, std::uint32_t headerSize) = 0;
     virtual MMRESULT reset(HWAVEOUT device) = 0;
     virtual MMRESULT close(HWAVEOUT device) = 0;
 };
 
-WaveOutBackend& PulseWaveOutBackend();
-// Null restores the PulseAudio backend.
+// The backend that serves the program (WaveOutChoice.cpp).
+WaveOutBackend& SystemWaveOutBackend();
+// Null restores SystemWaveOutBackend.
 void SetWaveOutBackend(WaveOutBackend* backend);

@@ -31,11 +31,11 @@ ensure_packages() {
 # program's window on Xvfb as a window manager would; xcb: the start-up
 # benchmark watches the program's window come up).
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-    libgl-dev libpulse-dev libx11-dev libxcb1-dev)
+    libgl-dev libpulse-dev libpipewire-0.3-dev libx11-dev libxcb1-dev)
 # What the program needs to run: a sound server to talk to, fonts to draw with
 # (Liberation Sans stands in for the layout's font, whose widths it comes near),
 # the opener of the About window's links.
-RUN_PACKAGES=(libqt6widgets6 libpulse0 fonts-dejavu-core fonts-liberation2 xdg-utils)
+RUN_PACKAGES=(libqt6widgets6 libpulse0 libpipewire-0.3-0 fonts-dejavu-core fonts-liberation2 xdg-utils)
 # What the test suite needs besides: an X server for screenshots, the
 # validators of the menu entry and the software-centre description, clang
 # for the fuzz build (its runtimes: clang_runtime_package); the desktops

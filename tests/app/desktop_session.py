@@ -68,7 +68,7 @@ class Processes:
 def start_sound_server(processes, runtime):
     """A private sound server (scripts/lib/sound-server) of the suite's kind,
     PulseAudio where the suite names none, in a folder of the runtime folder,
-    as PULSE_SERVER; like a desktop's, it remembers volumes, in that folder."""
+    as PULSE_SERVER and PIPEWIRE_REMOTE; like a desktop's, it remembers volumes, in that folder."""
     suite_kind = os.path.join(os.environ.get("VELTRANE_SOUND_SERVER", "/nonexistent"), "kind")
     kind = open(suite_kind).read().strip() if os.path.exists(suite_kind) else "pulseaudio"
     folder = os.path.join(runtime, "sound")
@@ -76,6 +76,8 @@ def start_sound_server(processes, runtime):
     processes.stop_later(lambda: subprocess.run([script, "stop", folder], check=False))
     subprocess.run([script, "start", kind, folder], check=True, stdout=subprocess.DEVNULL)
     os.environ["PULSE_SERVER"] = "unix:" + os.path.join(folder, "pulse", "native")
+    # PipeWire's own socket, which a PulseAudio server does not have.
+    os.environ["PIPEWIRE_REMOTE"] = os.path.join(folder, "pipewire-0")
 
 
 def start_x_server(processes):

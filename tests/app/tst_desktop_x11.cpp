@@ -104,6 +104,7 @@ void TestDesktopX11::initTestCase() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("PULSE_SERVER", sound->address());
+    environment.insert("PIPEWIRE_REMOTE", sound->pipeWireSocket());
     // No opener for links and no mixer: a click on the web address fails.
     environment.insert("PATH", emptyPath.path());
     program.setProcessEnvironment(environment);

@@ -1,7 +1,11 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -12,6 +16,7 @@
 #include "support/RecordedLoop.h"
 #include "support/RememberedLevels.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ServingBackend.h"
 
 // The stream as a desktop's sound server meets it: the server remembers the
 // level a mixer gave the program's last stream and would apply it to the
@@ -26,6 +31,7 @@ constexpr int waitMs = 10'000;
 // One client or sink input as `pactl list` prints it.
 struct Listed {
     int index = -1;
+    int client = -1;     // of a sink input, the client it belongs to
     QList<int> volumes;  // per channel, where the entry has a volume
     QMap<QString, QString> properties;
 };
@@ -61,17 +67,66 @@ QList<Listed> listed(const QString& kind) {
         }
         if (entries.isEmpty()) continue;
         if (line.trimmed().startsWith("Volume:")) entries.back().volumes = volumesOf(line);
+        if (line.trimmed().startsWith("Client:")) {
+            entries.back().client = line.section(':', 1).trimmed().toInt();
+        }
         const auto match = property.match(line);
         if (match.hasMatch()) entries.back().properties[match.captured(1)] = match.captured(2);
     }
     return entries;
 }
 
-// This process's entry of the kind; libpulse names its process in every one.
+// This process's client, which the server names by its process, or another
+// entry of the kind that belongs to that client. PipeWire lists a native
+// stream for PulseAudio's clients a moment after the stream stands, so the
+// entry is waited for.
 std::optional<Listed> ours(const QString& kind) {
     const QString pid = QString::number(QCoreApplication::applicationPid());
-    for (const Listed& entry : listed(kind)) {
-        if (entry.properties.value("application.process.id") == pid) return entry;
+    const auto find = [&](const QString& wanted, const std::function<bool(const Listed&)>& isOurs) {
+        const QDeadlineTimer deadline(waitMs);
+        do {
+            for (const Listed& entry : listed(wanted)) {
+                if (isOurs(entry)) return std::optional(entry);
+            }
+            QTest::qWait(20);
+        } while (!deadline.hasExpired());
+        return std::optional<Listed>();
+    };
+    const auto client = find("clients", [&](const Listed& entry) {
+        return entry.properties.value("application.process.id") == pid;
+    });
+    if (!client || kind == "clients") return client;
+    return find(kind, [&](const Listed& entry) { return entry.client == client->index; });
+}
+
+bool onPipeWire() { return expectedBackendName() == backendName(SoundBackend::PipeWire); }
+
+// PipeWire's own listing of this process's client ("Client") or of its
+// stream's node ("Node"), as pw-dump prints them; a native client's node
+// belongs to the client by its id.
+std::optional<QJsonObject> ourPipeWireObject(const QString& type) {
+    QProcess dump;
+    dump.start("pw-dump", {});
+    if (!dump.waitForFinished(waitMs) || dump.exitCode() != 0) return std::nullopt;
+    const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const auto props = [](const QJsonValue& object) { return object["info"]["props"].toObject(); };
+    const auto isOfType = [](const QJsonValue& object, const QString& wanted) {
+        return object["type"].toString() == "PipeWire:Interface:" + wanted;
+    };
+    std::optional<QJsonObject> client;
+    for (const QJsonValue& object : objects) {
+        if (isOfType(object, "Client") &&
+            props(object)["application.process.id"].toVariant().toString() == pid) {
+            client = object.toObject();
+        }
+    }
+    if (!client || type == "Client") return client;
+    for (const QJsonValue& object : objects) {
+        if (isOfType(object, type) &&
+            props(object)["client.id"].toInt(-1) == (*client)["id"].toInt()) {
+            return object.toObject();
+        }
     }
     return std::nullopt;
 }
@@ -159,8 +214,9 @@ void TestDesktopStream::startsAtFullLevel() {
     QFETCH(bool, serverRestarts);
     ThrowawayServer server;
     QVERIFY2(server.answers(), "a throwaway sound server did not start");
-    ScopedEnvironment onServer("PULSE_SERVER", server.address());
+    const ClientsAddressed onServer(server.address(), server.pipeWireSocket());
     QCOMPARE(OpenWaveDevice(), "0");
+    QCOMPARE(backendName(WaveDeviceBackend()), expectedBackendName());
     fillDistinctTones();
     const Bytes loop = loopContent();
     QVERIFY(!hasSilentFrame(loop));
@@ -207,8 +263,9 @@ void TestDesktopStream::startsAtFullLevel() {
 void TestDesktopStream::keepsAMixersLevelForItsStream() {
     ThrowawayServer server;
     QVERIFY2(server.answers(), "a throwaway sound server did not start");
-    ScopedEnvironment onServer("PULSE_SERVER", server.address());
+    const ClientsAddressed onServer(server.address(), server.pipeWireSocket());
     QCOMPARE(OpenWaveDevice(), "0");
+    QCOMPARE(backendName(WaveDeviceBackend()), expectedBackendName());
     QCOMPARE(StartWaveDevice(), "0");
     const auto stream = ourSinkInputIndex();
     QVERIFY2(stream, "the server lists no stream of ours");
@@ -222,6 +279,14 @@ void TestDesktopStream::keepsAMixersLevelForItsStream() {
     const auto listed = ours("sink-inputs");
     QVERIFY2(listed, "the server lists no stream of ours");
     QCOMPARE(listed->volumes, QList<int>({26214, 26214}));
+    if (!onPipeWire()) return;
+    // PipeWire keeps the level as a factor on the amplitude: 40 % on a
+    // mixer's cubic scale.
+    const auto node = ourPipeWireObject("Node");
+    QVERIFY2(node, "PipeWire lists no node of ours");
+    const QJsonArray levels = (*node)["info"]["params"]["Props"][0]["channelVolumes"].toArray();
+    QCOMPARE(levels.size(), 2);
+    for (const QJsonValue& level : levels) QVERIFY(qAbs(level.toDouble() - 0.064) < 0.001);
 }
 
 void TestDesktopStream::serverListsWhoAndWhatPlays_data() {
@@ -242,6 +307,9 @@ void TestDesktopStream::serverListsWhoAndWhatPlays_data() {
     row("stream role", "sink-inputs", "media.role", "test");
     row("stream icon", "sink-inputs", "application.icon_name", "org.example.veltrane");
     row("stream's program", "sink-inputs", "application.name", "Veltrane");
+    // What a session manager routes a stream by: sound, played.
+    row("stream's media", "sink-inputs", "media.type", "Audio");
+    row("stream's direction", "sink-inputs", "media.category", "Playback");
 }
 
 void TestDesktopStream::serverListsWhoAndWhatPlays() {
@@ -249,9 +317,15 @@ void TestDesktopStream::serverListsWhoAndWhatPlays() {
     QFETCH(QString, key);
     QFETCH(QString, value);
     QCOMPARE(OpenWaveDevice(), "0");
+    QCOMPARE(backendName(WaveDeviceBackend()), expectedBackendName());
     const auto entry = ours(kind);
     QVERIFY2(entry, qPrintable("the server lists no " + kind + " of ours"));
     QCOMPARE(entry->properties.value(key), value);
+    if (!onPipeWire()) return;
+    const QString type = kind == "clients" ? "Client" : "Node";
+    const auto object = ourPipeWireObject(type);
+    QVERIFY2(object, qPrintable("PipeWire lists no " + type + " of ours"));
+    QCOMPARE((*object)["info"]["props"][key].toVariant().toString(), value);
 }
 
 QTEST_GUILESS_MAIN(TestDesktopStream)

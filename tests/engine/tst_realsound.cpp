@@ -11,6 +11,8 @@
 #include "support/LoopFollowing.h"
 #include "support/MonitorRecorder.h"
 #include "support/RecordedLoop.h"
+#include "support/ScopedEnvironment.h"
+#include "support/ServingBackend.h"
 #include "support/StopOnFailure.h"
 
 // What the device plays, recorded from the private server's null sink and
@@ -25,12 +27,17 @@ private slots:
     void cleanup();
 
     void playsTheLoopFromItsFirstByte();
+    void fallsBackToPulseAudioWithoutTheNativeSocket();
     void restartsFromTheFirstByte_data();
     void restartsFromTheFirstByte();
     void dropsTheOldLoopOnRestart_data();
     void dropsTheOldLoopOnRestart();
     void playsAFillAtOnce();
     void stopSilencesIt();
+
+private:
+    static void fillTones();
+    static void verifyPlaysFromTheFirstByte();
 };
 
 namespace {
@@ -72,15 +79,36 @@ LoopJoin insideTheLoop(const Bytes& loop,
 
 void TestRealSound::init() {
     QCOMPARE(OpenWaveDevice(), "0");
+    QCOMPARE(backendName(WaveDeviceBackend()), expectedBackendName());
+    RETURN_IF_FAILED(fillTones());
+}
+
+void TestRealSound::cleanup() { QCOMPARE(CloseWaveDevice(), "0"); }
+
+void TestRealSound::fillTones() {
     // Tones whose frequencies share no short period, so that alignments are unique.
     FillChannel(441.3, 100, 0.0, 0);
     FillChannel(997.1, 80, 1.0, 1);
     QVERIFY(!hasSilentFrame(loopContent()));
 }
 
-void TestRealSound::cleanup() { QCOMPARE(CloseWaveDevice(), "0"); }
+void TestRealSound::playsTheLoopFromItsFirstByte() { verifyPlaysFromTheFirstByte(); }
 
-void TestRealSound::playsTheLoopFromItsFirstByte() {
+// Where PipeWire's own socket cannot be reached, the PulseAudio backend
+// serves instead, on a PipeWire server through its PulseAudio service, and
+// plays the loop as exactly.
+void TestRealSound::fallsBackToPulseAudioWithoutTheNativeSocket() {
+    QCOMPARE(CloseWaveDevice(), "0");
+    {
+        const ScopedEnvironment hidden("PIPEWIRE_REMOTE", "nonexistent");
+        QCOMPARE(OpenWaveDevice(), "0");
+    }
+    QCOMPARE(backendName(WaveDeviceBackend()), backendName(SoundBackend::PulseAudio));
+    RETURN_IF_FAILED(fillTones());
+    verifyPlaysFromTheFirstByte();
+}
+
+void TestRealSound::verifyPlaysFromTheFirstByte() {
     const Bytes loop = loopContent();
     MonitorRecorder recorder;
     RETURN_IF_FAILED(startRecording(recorder));

@@ -7,7 +7,7 @@
 #include "engine/WaveDevice.h"
 #include "support/FailingWaveOut.h"
 #include "support/PulseServers.h"
-#include "support/ScopedEnvironment.h"
+#include "support/ServingBackend.h"
 
 // These tests reach a real sound server (PULSE_SERVER) for every call that is
 // not made to fail.
@@ -192,6 +192,7 @@ void TestWaveDevice::reportsEachOutcome() {
 void TestWaveDevice::opensTheDefaultDeviceWithToneFormat() {
     FailingWaveOut backend;
     QCOMPARE(OpenWaveDevice(), "0");
+    QCOMPARE(backendName(WaveDeviceBackend()), expectedBackendName());
 
     QVERIFY(backend.lastOpenFormat().has_value());
     const WAVEFORMATEX& format = *backend.lastOpenFormat();
@@ -276,7 +277,7 @@ void TestWaveDevice::failsCleanlyWithoutServer() {
     std::string openStatus;
     MMRESULT openResult = MMSYSERR_NOERROR;
     {
-        const ScopedEnvironment noServer("PULSE_SERVER", "unix:/nonexistent");
+        const NoSoundServer noServer;
         openStatus = OpenWaveDevice();
         openResult = LastMmResult;
     }
@@ -294,6 +295,7 @@ void TestWaveDevice::failsCleanlyWithoutServer() {
 // test would hang here otherwise.
 void TestWaveDevice::failsInTimeWhileServerIsFrozen() {
     QCOMPARE(OpenWaveDevice(), "0");
+    QCOMPARE(backendName(WaveDeviceBackend()), expectedBackendName());
     QCOMPARE(StartWaveDevice(), "0");
     {
         FrozenServer server;

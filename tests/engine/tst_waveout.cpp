@@ -106,8 +106,9 @@ void TestWaveOut::refusesHandlesThatAreNotOpen_data() {
 // Every call checks the handle before it touches what it points to.
 void TestWaveOut::refusesHandlesThatAreNotOpen() {
     QFETCH(bool, openedAndClosed);
-    int notADevice = 0;
-    HWAVEOUT handle = reinterpret_cast<HWAVEOUT>(&notADevice);
+    struct NotADevice final : WaveOutDevice {
+    } notADevice;
+    HWAVEOUT handle = &notADevice;
     if (openedAndClosed) {
         QCOMPARE(openDevice(&handle, ToneWaveFormat()), MMSYSERR_NOERROR);
         QCOMPARE(waveOutClose(handle), MMSYSERR_NOERROR);

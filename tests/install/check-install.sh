@@ -61,7 +61,7 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Package)" = veltrane ] || fail "the package is not named veltrane"
 [ "$(dpkg-deb -f "$deb" Section)" = sound ] || fail "the package is not in section sound"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libpulse0 libc6; do
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libpulse0 libpipewire-0.3-0 libc6; do
     [[ ",$depends," =~ [,\ ]$library[\ ,] ]] || fail "Depends lacks $library: $depends"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)

@@ -1,6 +1,6 @@
 // A wave-output backend for tests: the calls chosen to fail return their
 // chosen codes without reaching the device, every other call goes on to the
-// PulseAudio backend. It is the layer's backend for as long as it lives. A
+// backend that serves the program. It is the layer's backend for as long as it lives. A
 // test may also look at the program's state as each call comes in, or act
 // between two calls of one device operation.
 #pragma once
@@ -28,8 +28,8 @@ public:
     void onEachCall(std::function<void(WaveOutCall)> observer) { observer_ = std::move(observer); }
     // The format record of the last open call, copied while the call ran.
     const std::optional<WAVEFORMATEX>& lastOpenFormat() const { return lastOpenFormat_; }
-    // The handle that the last successful open gave, for asking the
-    // PulseAudio backend about its stream.
+    // The handle that the last successful open gave, for asking its backend
+    // about its stream.
     HWAVEOUT lastOpenedDevice() const { return lastOpenedDevice_; }
 
     MMRESULT open(HWAVEOUT* device, std::uint32_t deviceId, const WAVEFORMATEX* format,
@@ -38,29 +38,29 @@ public:
         observe(WaveOutCall::Open);
         if (auto code = failure(WaveOutCall::Open)) return *code;
         const MMRESULT result =
-            PulseWaveOutBackend().open(device, deviceId, format, callback, instance, flags);
+            SystemWaveOutBackend().open(device, deviceId, format, callback, instance, flags);
         if (result == MMSYSERR_NOERROR) lastOpenedDevice_ = *device;
         return result;
     }
     MMRESULT prepareHeader(HWAVEOUT device, WAVEHDR* header, std::uint32_t headerSize) override {
         observe(WaveOutCall::PrepareHeader);
         if (auto code = failure(WaveOutCall::PrepareHeader)) return *code;
-        return PulseWaveOutBackend().prepareHeader(device, header, headerSize);
+        return SystemWaveOutBackend().prepareHeader(device, header, headerSize);
     }
     MMRESULT write(HWAVEOUT device, WAVEHDR* header, std::uint32_t headerSize) override {
         observe(WaveOutCall::Write);
         if (auto code = failure(WaveOutCall::Write)) return *code;
-        return PulseWaveOutBackend().write(device, header, headerSize);
+        return SystemWaveOutBackend().write(device, header, headerSize);
     }
     MMRESULT reset(HWAVEOUT device) override {
         observe(WaveOutCall::Reset);
         if (auto code = failure(WaveOutCall::Reset)) return *code;
-        return PulseWaveOutBackend().reset(device);
+        return SystemWaveOutBackend().reset(device);
     }
     MMRESULT close(HWAVEOUT device) override {
         observe(WaveOutCall::Close);
         if (auto code = failure(WaveOutCall::Close)) return *code;
-        return PulseWaveOutBackend().close(device);
+        return SystemWaveOutBackend().close(device);
     }
 
 private:

@@ -9,6 +9,8 @@
 
 #include <signal.h>
 
+#include "support/ScopedEnvironment.h"
+
 // The folder of the suite's private server (scripts/lib/sound-server), which
 // scripts/test names in VELTRANE_SOUND_SERVER.
 inline QString suiteServerFolder() { return qEnvironmentVariable("VELTRANE_SOUND_SERVER"); }
@@ -33,6 +35,28 @@ private:
     pid_t pid_ = 0;
 };
 
+// Points both client libraries at a server's sockets for the life of the
+// object: PULSE_SERVER for libpulse, PIPEWIRE_REMOTE for libpipewire.
+class ClientsAddressed {
+public:
+    ClientsAddressed(const QByteArray& pulseAddress, const QByteArray& pipeWireSocket)
+        : pulse_("PULSE_SERVER", pulseAddress), pipeWire_("PIPEWIRE_REMOTE", pipeWireSocket) {}
+
+private:
+    ScopedEnvironment pulse_;
+    ScopedEnvironment pipeWire_;
+};
+
+// No sound server at all for the life of the object: both client libraries
+// are pointed at sockets that do not exist, so both are refused at once.
+class NoSoundServer {
+public:
+    NoSoundServer() : clients_("unix:/nonexistent", "/nonexistent") {}
+
+private:
+    ClientsAddressed clients_;
+};
+
 // A sound server of the suite's kind (PulseAudio or PipeWire), with the same
 // null sink, in a folder of its own; a test may crash it and start it again
 // on the same socket. It is stopped when the object goes.
@@ -52,6 +76,9 @@ public:
     QString folder() const { return folder_.path(); }
     // For PULSE_SERVER.
     QByteArray address() const { return "unix:" + folder_.filePath("pulse/native").toUtf8(); }
+    // For PIPEWIRE_REMOTE: PipeWire's own socket, which a PulseAudio server
+    // does not have.
+    QByteArray pipeWireSocket() const { return folder_.filePath("pipewire-0").toUtf8(); }
 
     // Ends the server that clients talk to at once, as a crash would, and
     // waits until it is gone.

@@ -15,7 +15,7 @@ public:
 
     MMRESULT open(HWAVEOUT* device, std::uint32_t, const WAVEFORMATEX*, std::uintptr_t,
                   std::uintptr_t, std::uint32_t) override {
-        *device = reinterpret_cast<HWAVEOUT>(&resets);
+        *device = &device_;
         return MMSYSERR_NOERROR;
     }
     MMRESULT prepareHeader(HWAVEOUT, WAVEHDR*, std::uint32_t) override { return MMSYSERR_NOERROR; }
@@ -25,4 +25,8 @@ public:
         return MMSYSERR_NOERROR;
     }
     MMRESULT close(HWAVEOUT) override { return MMSYSERR_NOERROR; }
+
+private:
+    struct SilentDevice final : WaveOutDevice {};
+    SilentDevice device_;
 };

@@ -10,12 +10,14 @@
 
 #include "engine/PulseWaveOut.h"
 #include "engine/ToneBuffer.h"
+#include "engine/WaveOutChoice.h"
 #include "support/FailingWaveOut.h"
 #include "support/LoopFollowing.h"
 #include "support/MonitorRecorder.h"
 #include "support/PulseServers.h"
 #include "support/RecordedLoop.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ServingBackend.h"
 #include "support/StopOnFailure.h"
 #include "support/WindowDriver.h"
 #include "ui/Main.h"
@@ -107,8 +109,7 @@ void verifyPlaysTheLoop(std::chrono::milliseconds duration, Dropouts dropouts) {
 qint64 msUntilStreamAnswers(HWAVEOUT device, bool answers) {
     QElapsedTimer asking;
     asking.start();
-    PulseStreamTiming timing{};
-    while ((QueryPulseStreamTiming(device, &timing) == MMSYSERR_NOERROR) != answers &&
+    while ((QueryStreamAnswers(device) == MMSYSERR_NOERROR) != answers &&
            asking.elapsed() < comebackBoundMs) {
         QTest::qWait(20);
     }
@@ -121,11 +122,18 @@ bool playsAWholeLoop(const Bytes& recording, const Bytes& loop) {
     return start && recording.size() - start->recordingIndex >= loop.size();
 }
 
-// Opens the window's device on another server than the suite's: the backend
-// reads PULSE_SERVER when it connects.
-void openWindowOnServer(Driver& driver, const QByteArray& address) {
-    const ScopedEnvironment server("PULSE_SERVER", address);
+// Opens the window's device on another server than the suite's: the
+// backends read PULSE_SERVER and PIPEWIRE_REMOTE when they connect.
+void openWindowOnServer(Driver& driver, const ThrowawayServer& server) {
+    const ClientsAddressed addressed(server.address(), server.pipeWireSocket());
     driver.openWindow();
+}
+
+// The device of the window's last open, as the backend that the suite's kind
+// of server calls for serves it.
+void verifyServedAsExpected(const Driver& driver) {
+    QCOMPARE(backendName(ServingBackend(driver.backend().lastOpenedDevice())),
+             expectedBackendName());
 }
 
 }  // namespace
@@ -156,6 +164,7 @@ void TestFaults::cleanup() { driver_.reset(); }
 // server runs again the old device closes, and a new one opens and plays.
 void TestFaults::frozenServerFailsInTimeAndTheProgramGoesOn() {
     driver_->openWindow();
+    RETURN_IF_FAILED(verifyServedAsExpected(*driver_));
     startButton().click();
     QCOMPARE(startButton().text(), "Stop");
     const HWAVEOUT frozenDevice = driver_->backend().lastOpenedDevice();
@@ -174,7 +183,7 @@ void TestFaults::frozenServerFailsInTimeAndTheProgramGoesOn() {
         driver_->forgetWindow();
     }
 
-    QCOMPARE(PulseWaveOutBackend().close(frozenDevice), MMSYSERR_NOERROR);
+    QCOMPARE(SystemWaveOutBackend().close(frozenDevice), MMSYSERR_NOERROR);
     driver_->openWindow();
     QCOMPARE(driver_->messages().size(), 2u);
     startButton().click();
@@ -199,8 +208,9 @@ void TestFaults::serverLossIsBorneAndTheWindowCloses() {
     QFETCH(QStringList, messages);
     ThrowawayServer server;
     QVERIFY2(server.answers(), "a throwaway sound server did not start");
-    openWindowOnServer(*driver_, server.address());
+    openWindowOnServer(*driver_, server);
     QVERIFY2(driver_->messages().empty(), qPrintable(driver_->firstText()));
+    RETURN_IF_FAILED(verifyServedAsExpected(*driver_));
     startButton().click();
     if (!playing) startButton().click();
     QTest::qWait(200);
@@ -225,7 +235,8 @@ void TestFaults::serverLossIsBorneAndTheWindowCloses() {
 void TestFaults::toneComesBackWhenTheServerReturns() {
     ThrowawayServer server;
     QVERIFY2(server.answers(), "a throwaway sound server did not start");
-    openWindowOnServer(*driver_, server.address());
+    openWindowOnServer(*driver_, server);
+    RETURN_IF_FAILED(verifyServedAsExpected(*driver_));
     startButton().click();
     QCOMPARE(startButton().text(), "Stop");
     QTest::qWait(300);
@@ -281,9 +292,14 @@ void TestFaults::sliderStormPlaysTheFinalToneExactly() {
     startButton().click();
     QCOMPARE(startButton().text(), "Stop");
     QTest::qWait(300);
+    RETURN_IF_FAILED(verifyServedAsExpected(*driver_));
     const HWAVEOUT device = driver_->backend().lastOpenedDevice();
+    // Only PulseAudio counts the times it found the stream empty; on
+    // PipeWire the recording alone shows a period gone unfilled.
+    const bool countsUnderflows = ServingBackend(device) == SoundBackend::PulseAudio;
     std::uint64_t underflowsBefore = 0;
-    QCOMPARE(QueryPulseUnderflows(device, &underflowsBefore), MMSYSERR_NOERROR);
+    if (countsUnderflows)
+        QCOMPARE(QueryPulseUnderflows(device, &underflowsBefore), MMSYSERR_NOERROR);
 
     const ChannelControls left = driver_->channel(Channel::Left);
     TTrackBar& frequency = left.frequency.slider;
@@ -311,9 +327,11 @@ void TestFaults::sliderStormPlaysTheFinalToneExactly() {
 
     RETURN_IF_FAILED(
         verifyPlaysTheLoop(1500ms, timingHolds ? Dropouts::Refused : Dropouts::Allowed));
-    std::uint64_t underflowsAfter = 0;
-    QCOMPARE(QueryPulseUnderflows(device, &underflowsAfter), MMSYSERR_NOERROR);
-    if (timingHolds) QCOMPARE(underflowsAfter, underflowsBefore);
+    if (countsUnderflows) {
+        std::uint64_t underflowsAfter = 0;
+        QCOMPARE(QueryPulseUnderflows(device, &underflowsAfter), MMSYSERR_NOERROR);
+        if (timingHolds) QCOMPARE(underflowsAfter, underflowsBefore);
+    }
     QVERIFY2(driver_->messages().empty(), qPrintable(driver_->firstText()));
 }
 

@@ -50,6 +50,7 @@ void TestFaultsProgram::endsWithExitCodeZeroAfterTheServerWentAway() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("PULSE_SERVER", sound.address());
+    environment.insert("PIPEWIRE_REMOTE", sound.pipeWireSocket());
     program.setProcessEnvironment(environment);
     // A sanitizer's report on the program shows in the test's output.
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);

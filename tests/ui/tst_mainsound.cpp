@@ -11,6 +11,7 @@
 #include "support/FailingWaveOut.h"
 #include "support/MonitorRecorder.h"
 #include "support/RecordedLoop.h"
+#include "support/ServingBackend.h"
 #include "support/WindowDriver.h"
 #include "ui/Main.h"
 #include "ui/widgets/Edit.h"
@@ -53,6 +54,8 @@ private:
 
 void TestMainSound::init() {
     driver_.emplace().openWindow();
+    QCOMPARE(backendName(ServingBackend(driver_->backend().lastOpenedDevice())),
+             expectedBackendName());
     QVERIFY2(driver_->messages().empty(), qPrintable(driver_->firstText()));
 }
 

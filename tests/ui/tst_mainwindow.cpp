@@ -21,6 +21,7 @@
 #include "support/ChannelControls.h"
 #include "support/ChannelTone.h"
 #include "support/DecimalSeparator.h"
+#include "support/PulseServers.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SilentWaveOut.h"
 #include "support/UserClicks.h"
@@ -125,7 +126,7 @@ void TestMainWindow::fillsEveryReadoutAtCreation() {
 // that works silently, and is told once more when closing it.
 void TestMainWindow::opensAndWorksWithoutSoundServer() {
     driver_->useRealBackend();
-    const ScopedEnvironment noServer("PULSE_SERVER", "unix:/nonexistent");
+    const NoSoundServer noServer;
     QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
 
     TMForm& form = createWindow();
@@ -158,7 +159,7 @@ void TestMainWindow::opensAndWorksWithoutSoundServer() {
 // event loop shows the window and runs until the user closes it.
 void TestMainWindow::runsUntilTheWindowClosesWithoutSoundServer() {
     driver_->useRealBackend();
-    const ScopedEnvironment noServer("PULSE_SERVER", "unix:/nonexistent");
+    const NoSoundServer noServer;
     TMForm& form = createWindow();
     form.show();
     bool shownWhileRunning = false;

@@ -1,0 +1,121 @@
+#include "engine/PipeWireWaveOut.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/PipeWireDevice.h"
+#include "engine/WaveHeader.h"
+
+PipeWireDevice::~PipeWireDevice() { DisconnectPipeWireDevice(*this); }
+
+namespace {
+
+// Handles are checked against this list before they are dereferenced.
+std::vector<std::unique_ptr<PipeWireDevice>> openDevices;
+
+PipeWireDevice* liveDevice(HWAVEOUT handle) {
+    const auto found =
+        std::find_if(openDevices.begin(), openDevices.end(),
+                     [handle](const auto& device) { return device.get() == handle; });
+    return found == openDevices.end() ? nullptr : found->get();
+}
+
+// The formats the PulseAudio backend takes too: 8 or 16 bits, up to 32
+// channels, up to 384000 frames a second.
+bool formatOf(const WAVEFORMATEX& given, PipeWireFormat& format) {
+    if (given.wFormatTag != WAVE_FORMAT_PCM) return false;
+    if (given.wBitsPerSample != 8 && given.wBitsPerSample != 16) return false;
+    format.sixteenBits = given.wBitsPerSample == 16;
+    format.channels = given.nChannels;
+    format.rate = given.nSamplesPerSec;
+    const std::size_t frameSize = format.frameSize();
+    return format.channels >= 1 && format.channels <= 32 && format.rate >= 1 &&
+           format.rate <= 384000 && given.nBlockAlign == frameSize &&
+           given.nAvgBytesPerSec == format.rate * frameSize;
+}
+
+class PipeWireBackend final : public WaveOutBackend {
+public:
+    // Only the default device, and no callback: the program polls nothing and
+    // is told nothing.
+    MMRESULT open(HWAVEOUT* handle, std::uint32_t deviceId, const WAVEFORMATEX* format,
+                  std::uintptr_t callback, std::uintptr_t, std::uint32_t flags) override {
+        if (handle == nullptr || format == nullptr) return MMSYSERR_INVALPARAM;
+        if (deviceId != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
+        if (callback != 0 || flags != 0) return MMSYSERR_NOTSUPPORTED;
+        auto device = std::make_unique<PipeWireDevice>();
+        if (!formatOf(*format, device->format)) return WAVERR_BADFORMAT;
+        const MMRESULT result = ConnectPipeWireDevice(*device);
+        if (result != MMSYSERR_NOERROR) return result;
+        *handle = device.get();
+        openDevices.push_back(std::move(device));
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT prepareHeader(HWAVEOUT handle, WAVEHDR* header, std::uint32_t headerSize) override {
+        if (liveDevice(handle) == nullptr) return MMSYSERR_INVALHANDLE;
+        return PrepareHeader(header, headerSize);
+    }
+
+    MMRESULT write(HWAVEOUT handle, WAVEHDR* header, std::uint32_t headerSize) override {
+        PipeWireDevice* device = liveDevice(handle);
+        if (device == nullptr) return MMSYSERR_INVALHANDLE;
+        if (const MMRESULT result =
+                CheckLoopToQueue(header, headerSize, device->format.frameSize());
+            result != MMSYSERR_NOERROR) {
+            return result;
+        }
+        LoopLock lock(device->loop);
+        if (device->queued != nullptr) return MMSYSERR_NOTSUPPORTED;
+        // Without a daemon there is no sound to start.
+        if (!PipeWireStreamUsable(*device)) return MMSYSERR_ERROR;
+        PlayLoop(*device, *header);
+        PipeWireDeadline deadline(*device);
+        if (!AwaitRoundTrip(*device, deadline)) {
+            StopLoop(*device);
+            return MMSYSERR_ERROR;
+        }
+        return MMSYSERR_NOERROR;
+    }
+
+    // The loop is let go before the daemon is asked anything, so that even a
+    // failed reset leaves the stream no way to read the buffer again. While
+    // the daemon is gone nothing plays, and nothing will once it is back.
+    MMRESULT reset(HWAVEOUT handle) override {
+        PipeWireDevice* device = liveDevice(handle);
+        if (device == nullptr) return MMSYSERR_INVALHANDLE;
+        LoopLock lock(device->loop);
+        if (!StopLoop(*device)) return MMSYSERR_ERROR;
+        if (!PipeWireStreamUsable(*device)) return MMSYSERR_NOERROR;
+        PipeWireDeadline deadline(*device);
+        return AwaitRoundTrip(*device, deadline) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+    }
+
+    MMRESULT close(HWAVEOUT handle) override {
+        PipeWireDevice* device = liveDevice(handle);
+        if (device == nullptr) return MMSYSERR_INVALHANDLE;
+        {
+            LoopLock lock(device->loop);
+            if (device->queued != nullptr) return WAVERR_STILLPLAYING;
+        }
+        std::erase_if(openDevices, [device](const auto& open) { return open.get() == device; });
+        return MMSYSERR_NOERROR;
+    }
+};
+
+}  // namespace
+
+WaveOutBackend& PipeWireWaveOutBackend() {
+    static PipeWireBackend pipeWire;
+    return pipeWire;
+}
+
+MMRESULT QueryPipeWireStream(HWAVEOUT handle) {
+    PipeWireDevice* device = liveDevice(handle);
+    if (device == nullptr) return MMSYSERR_INVALHANDLE;
+    LoopLock lock(device->loop);
+    if (!PipeWireStreamUsable(*device)) return MMSYSERR_ERROR;
+    PipeWireDeadline deadline(*device);
+    return AwaitRoundTrip(*device, deadline) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
