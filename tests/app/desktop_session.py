@@ -134,6 +134,13 @@ def start_window_manager(processes):
 LOG_LINE = re.compile(r"(SPEECH OUTPUT|BRAILLE LINE): +'(.*?)' ?(?:\[?{.*}\]?)?$")
 
 
+def other_orcas():
+    """The user's Orca processes, as Orca itself looks for them."""
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                           stdout=subprocess.PIPE, text=True, check=False)
+    return found.stdout.split()
+
+
 class ScreenReader:
     """Orca on the accessibility bus, its presentation read from its debug log:
     what it speaks ("SPEECH OUTPUT: '...'") and shows on a braille display
@@ -143,6 +150,10 @@ class ScreenReader:
     pseudo-terminal that a thread reads as the lines come."""
 
     def __init__(self, processes):
+        # Orca refuses to run beside another Orca of the same user, anywhere on
+        # the machine: one that an earlier test ended may still be on its way out.
+        wait_for(lambda: not other_orcas(), "the user's other Orca processes to end "
+                 "(Orca refuses to start beside them)")
         self.lines = []
         self.seen = 0
         self._lock = threading.Lock()
