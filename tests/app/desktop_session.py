@@ -68,15 +68,15 @@ def start_sound_server(processes, runtime):
     os.environ["PULSE_SERVER"] = "unix:" + socket
 
 
-def start_x_server(processes):
-    """Xvfb on a display number it finds free itself, so that tests started at
-    the same moment never reach for the same one; DISPLAY names it once it
-    listens. It never resets: a server that resets whenever its last client
-    leaves (a short-lived xprop, the accessibility bus launcher) refuses the
-    next one for a moment."""
+def start_x_server(processes, screen="1024x768"):
+    """Xvfb with one screen of the given size, on a display number it finds
+    free itself, so that tests started at the same moment never reach for the
+    same one; DISPLAY names it once it listens. It never resets: a server that
+    resets whenever its last client leaves (a short-lived xprop, the
+    accessibility bus launcher) refuses the next one for a moment."""
     reader, writer = os.pipe()
     processes.start(["Xvfb", "-displayfd", str(writer), "-noreset", "-screen", "0",
-                     "1024x768x24", "-nolisten", "tcp"], pass_fds=[writer],
+                     f"{screen}x24", "-nolisten", "tcp"], pass_fds=[writer],
                     stderr=subprocess.DEVNULL)
     os.close(writer)
     # Xvfb writes the number when it listens, and closes the pipe if it ends first.
@@ -87,9 +87,9 @@ def start_x_server(processes):
     os.environ["DISPLAY"] = f":{number}"
 
 
-def start_desktop(processes, runtime):
+def start_desktop(processes, runtime, screen="1024x768"):
     """A private X server, a private session bus and the accessibility bus on it."""
-    start_x_server(processes)
+    start_x_server(processes, screen)
     os.environ["XDG_RUNTIME_DIR"] = runtime
     os.environ["HOME"] = runtime
     bus = processes.start(["dbus-daemon", "--session", "--nofork", "--print-address=1",
