@@ -21,7 +21,10 @@ import tempfile
 
 from desktop_session import Processes, start_desktop, start_window_manager, wait_for
 
-Screen = collections.namedtuple("Screen", "size panel_edge panel_height scale")
+# A panel that comes late starts once the window is open, as one added to a
+# running desktop does.
+Screen = collections.namedtuple("Screen", "size panel_edge panel_height scale panel_late",
+                                defaults=[False])
 SCREENS = {
     "1920x1080-top-panel-100": Screen("1920x1080", "top", 32, 1),
     "1920x1080-top-panel-200": Screen("1920x1080", "top", 32, 2),
@@ -29,6 +32,7 @@ SCREENS = {
     "800x480-100": Screen("800x480", None, 0, 1),
     "1024x600-bottom-panel-100": Screen("1024x600", "bottom", 40, 1),
     "1024x768-150": Screen("1024x768", None, 0, 1.5),
+    "1024x600-bottom-panel-late-100": Screen("1024x600", "bottom", 40, 1, panel_late=True),
 }
 
 # The layout's size of the window's client area, in the layout's pixels.
@@ -58,15 +62,19 @@ def work_area():
     return Rect(*values[:4]) if len(values) >= 4 else None
 
 
+def whole_screen(screen):
+    """The work area of a screen with no panel, once the window manager reports it."""
+    width, height = (int(side) for side in screen.size.split("x"))
+    whole = Rect(0, 0, width, height)
+    return wait_for(lambda: work_area() == whole and whole,
+                    f"openbox to give the whole screen {whole} as the work area "
+                    f"(it is {work_area()})")
+
+
 def start_panel(processes, runtime, screen):
     """tint2 along the screen's edge, reserving its strip; the work area the
     window manager then reports, once it has shrunk by exactly that strip."""
     width, height = (int(side) for side in screen.size.split("x"))
-    if screen.panel_edge is None:
-        whole = Rect(0, 0, width, height)
-        return wait_for(lambda: work_area() == whole and whole,
-                        f"openbox to give the whole screen {whole} as the work area "
-                        f"(it is {work_area()})")
     config = os.path.join(runtime, "tint2rc")
     with open(config, "w", encoding="utf-8") as file:
         file.write(f"panel_items = T\npanel_position = {screen.panel_edge} center horizontal\n"
@@ -109,15 +117,30 @@ def framed_window(title):
     return window_id
 
 
-def wait_inside_work_area(window_id, title, area):
+def centred(frame, area, scale):
+    """Centred in the area, to the rounding of logical pixels: the program
+    centres the frame with integer division, in logical pixels whose frame
+    sides are rounded from the screen's."""
+    def gaps(start, length, area_start, area_length):
+        return abs((start - area_start) - (area_start + area_length - start - length))
+    return (gaps(frame.x, frame.width, area.x, area.width) <= 3 * scale and
+            gaps(frame.y, frame.height, area.y, area.height) <= 3 * scale)
+
+
+def wait_inside_work_area(window_id, title, area, scale=None):
+    """The window's frame once it lies inside the work area, and centred in
+    it when a scale is given: the window manager may show a window somewhere
+    else first, for a moment, before the program's own place takes hold."""
     def placed():
         frame, _ = frame_of(window_id)
-        return frame if inside(frame, area) else None
+        return frame if inside(frame, area) and (
+            scale is None or centred(frame, area, scale)) else None
     try:
         return wait_for(placed, f"the {title} window inside the work area")
     except AssertionError:
         raise AssertionError(f"the {title} window's frame {frame_of(window_id)[0]} "
-                             f"leaves the work area {area}") from None
+                             f"leaves the work area {area}"
+                             f"{'' if scale is None else ' or is not centred in it'}") from None
 
 
 class Desktop:
@@ -283,10 +306,10 @@ def check_tab_brings_into_view(desktop, window_id):
     print(f"Tab brought into view: {reached}")
 
 
-def check_about(area):
+def check_about(area, scale):
     subprocess.run(["xdotool", "key", "space"], check=True)
     about = framed_window("About")
-    frame = wait_inside_work_area(about, "About", area)
+    frame = wait_inside_work_area(about, "About", area, scale)
     print(f"About's frame {frame}")
     subprocess.run(["xdotool", "key", "Return"], check=True)
     wait_for(lambda: window_titled("About") is None, "the About window to close")
@@ -295,12 +318,16 @@ def check_about(area):
 def run(program, screen, picture, processes, runtime):
     start_desktop(processes, runtime, screen.size)
     start_window_manager(processes)
-    area = start_panel(processes, runtime, screen)
+    panel_first = screen.panel_edge is not None and not screen.panel_late
+    area = start_panel(processes, runtime, screen) if panel_first else whole_screen(screen)
     processes.start([program], env=dict(os.environ, QT_QPA_PLATFORM="xcb",
                                         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                                         QT_SCALE_FACTOR=str(screen.scale)))
     window_id = framed_window("Veltrane")
-    frame = wait_inside_work_area(window_id, "main", area)
+    frame = wait_inside_work_area(window_id, "main", area, screen.scale)
+    if screen.panel_late:
+        area = start_panel(processes, runtime, screen)
+        frame = wait_inside_work_area(window_id, "main", area)
     desktop = Desktop(screen.scale)
     print(f"work area {area}, the main window's frame {frame}, "
           f"{'scrolling' if desktop.scrolls() else 'whole'}")
@@ -309,7 +336,9 @@ def run(program, screen, picture, processes, runtime):
     check_size(desktop, frame, area)
     check_start_plays(desktop)
     check_tab_brings_into_view(desktop, window_id)
-    check_about(area)
+    check_about(area, screen.scale)
+    assert frame_of(window_id)[0] == frame, (
+        f"the main window moved from {frame} to {frame_of(window_id)[0]}")
 
 
 def main():

@@ -14,8 +14,15 @@
 
 namespace {
 
+// While the window manager puts its frame around the window, Qt may work a
+// frame out of the frame's window before that has its size: sides less than
+// none, which are no frame yet.
 QMargins ownFrame(const QWidget& window) {
-    return window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
+    const QMargins frame =
+        window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
+    const bool whole =
+        frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+    return whole ? frame : QMargins();
 }
 
 // A window manager frames a window only once it is mapped, so before its
@@ -165,28 +172,34 @@ void WindowPlacement::fit(const QScreen& screen) {
 // Placed by its client area: a move() would add the frame Qt knows of, none
 // before the window manager has framed the window.
 void WindowPlacement::placeFrameAt(const QPoint& origin) {
-    window_.setGeometry(QRect(origin + QPoint(frame_.left(), frame_.top()), window_.size()));
+    placedAt_ = origin + QPoint(frame_.left(), frame_.top());
+    window_.setGeometry(QRect(placedAt_, window_.size()));
 }
 
 void WindowPlacement::centre(const QScreen& screen) {
     placeFrameAt(CentredOuterOrigin(workArea(screen), window_.size().grownBy(frame_)));
+    centred_ = true;
 }
 
 void WindowPlacement::keepInside(const QScreen& screen) {
     const QRect area = workArea(screen);
-    const QRect outer(window_.frameGeometry().topLeft(), window_.size().grownBy(frame_));
+    const QRect outer(window_.geometry().topLeft() - QPoint(frame_.left(), frame_.top()),
+                      window_.size().grownBy(frame_));
     if (area.contains(outer)) return;
     placeFrameAt({qBound(area.left(), outer.left(), area.right() + 1 - outer.width()),
                   qBound(area.top(), outer.top(), area.bottom() + 1 - outer.height())});
+    centred_ = false;
 }
 
+// A window that stands where it was centred, not moved by the user since,
+// is centred again by its new frame.
 void WindowPlacement::fitToNewFrame() {
     const bool framedAtLast = centreWhenFramed_ && !ownFrame(window_).isNull();
     if (frameOf(window_) == frame_ && !framedAtLast) return;
     const QScreen* screen = window_.screen();
     if (screen == nullptr) return;
     fit(*screen);
-    if (framedAtLast) {
+    if (framedAtLast || (centred_ && window_.geometry().topLeft() == placedAt_)) {
         centreWhenFramed_ = false;
         centre(*screen);
     } else {

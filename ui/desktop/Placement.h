@@ -60,7 +60,10 @@ private:
     QScrollArea* area_;
     // The frame the window was last fitted with.
     QMargins frame_;
+    // Where the window's client area was last placed, and whether centred there.
+    QPoint placedAt_;
+    bool centred_ = false;
+    bool centreWhenFramed_ = false;
     QPointer<QScreen> screen_;
     bool followingWindow_ = false;
-    bool centreWhenFramed_ = false;
 };
