@@ -62,13 +62,18 @@ def work_area():
     return Rect(*values[:4]) if len(values) >= 4 else None
 
 
+def wait_for_work_area(expected, what):
+    try:
+        return wait_for(lambda: work_area() == expected and expected, what)
+    except AssertionError as error:
+        raise AssertionError(f"{error}: the work area is {work_area()}") from None
+
+
 def whole_screen(screen):
     """The work area of a screen with no panel, once the window manager reports it."""
     width, height = (int(side) for side in screen.size.split("x"))
     whole = Rect(0, 0, width, height)
-    return wait_for(lambda: work_area() == whole and whole,
-                    f"openbox to give the whole screen {whole} as the work area "
-                    f"(it is {work_area()})")
+    return wait_for_work_area(whole, f"openbox to give the whole screen {whole} as the work area")
 
 
 def start_panel(processes, runtime, screen):
@@ -83,9 +88,8 @@ def start_panel(processes, runtime, screen):
                     stderr=subprocess.DEVNULL)
     top = screen.panel_height if screen.panel_edge == "top" else 0
     expected = Rect(0, top, width, height - screen.panel_height)
-    return wait_for(lambda: work_area() == expected and expected,
-                    f"openbox to leave tint2's {screen.panel_height}-pixel strip at the "
-                    f"{screen.panel_edge} out of the work area {expected} (it is {work_area()})")
+    return wait_for_work_area(expected, f"openbox to leave tint2's {screen.panel_height}-pixel "
+                              f"strip at the {screen.panel_edge} out of the work area {expected}")
 
 
 def frame_of(window_id):
