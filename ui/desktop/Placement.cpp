@@ -81,7 +81,9 @@ public:
     }
 
 protected:
+    // Past QScrollArea's own, which brings only an edit's text cursor into view.
     bool focusNextPrevChild(bool next) override {
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call)
         if (!QWidget::focusNextPrevChild(next)) return false;
         QWidget* control = QApplication::focusWidget();
         if (control != nullptr && widget()->isAncestorOf(control)) showWhole(*control);
