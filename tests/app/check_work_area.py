@@ -33,6 +33,8 @@ SCREENS = {
     "1024x600-bottom-panel-100": Screen("1024x600", "bottom", 40, 1),
     "1024x768-150": Screen("1024x768", None, 0, 1.5),
     "1024x600-bottom-panel-late-100": Screen("1024x600", "bottom", 40, 1, panel_late=True),
+    # Too small for the About window too.
+    "640x480-200": Screen("640x480", None, 0, 2),
 }
 
 # The layout's size of the window's client area, in the layout's pixels.
