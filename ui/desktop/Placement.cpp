@@ -138,7 +138,7 @@ WindowPlacement::WindowPlacement(QWidget& window, QWidget* form)
     layout->setContentsMargins(QMargins());
     layout->addWidget(area_);
     window.installEventFilter(this);
-    fit(*window.screen());
+    if (const QScreen* screen = window.screen()) fit(*screen);
 }
 
 void WindowPlacement::Centre() {

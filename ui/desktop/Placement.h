@@ -38,14 +38,15 @@ public:
 
     // Centres the window on the primary screen's work area now, and once
     // more when the window manager has framed it, which it does only after
-    // the window is shown.
+    // the window is shown; again whenever the frame changes while the window
+    // stands where it was centred.
     void Centre();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Sizes the window to the screen's work area less the frame.
+    // Sizes the window to its form, within the screen's work area less the frame.
     void fit(const QScreen& screen);
     void placeFrameAt(const QPoint& origin);
     void centre(const QScreen& screen);
