@@ -14,25 +14,8 @@
 
 namespace {
 
-// While the window manager puts its frame around the window, Qt may work a
-// frame out of the frame's window before that has its size: sides less than
-// none, which are no frame yet.
-QMargins ownFrame(const QWidget& window) {
-    const QMargins frame =
-        window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
-    const bool whole =
-        frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
-    return whole ? frame : QMargins();
-}
-
-// A window manager frames a window only once it is mapped, so before its
-// first show a window's frame is unknown; the frame of the window the user
-// works in, which the same window manager drew, stands in for it.
-QMargins frameOf(const QWidget& window) {
-    const QMargins own = ownFrame(window);
-    const QWidget* active = QApplication::activeWindow();
-    if (!own.isNull() || active == nullptr || active == &window) return own;
-    return ownFrame(*active);
+QMargins frameMargins(const QWidget& window) {
+    return window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
 }
 
 // At a scale of a fraction every logical place and size is rounded from the
@@ -144,19 +127,25 @@ WindowPlacement::WindowPlacement(QWidget& window, QWidget* form)
 void WindowPlacement::Centre() {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary == nullptr) return;
-    centreWhenFramed_ = ownFrame(window_).isNull();
+    centreWhenFramed_ = ownFrame().isNull();
     fit(*primary);
     centre(*primary);
 }
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::Hide:
+            exposed_ = false;
+            break;
+        case QEvent::Expose:
+            if (watched == window_.windowHandle()) exposed_ = window_.windowHandle()->isExposed();
+            fitToNewFrame();
+            break;
         case QEvent::Show:
             followWindowsScreen();
             [[fallthrough]];
         case QEvent::Move:
         case QEvent::Resize:
-        case QEvent::Expose:
             fitToNewFrame();
             break;
         default:
@@ -165,28 +154,48 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+// While the window manager puts its frame around the window, Qt works the
+// frame out of the frame's window, which may not have its size yet (all of
+// it on two sides, or sides less than none): the frame counts once the
+// window is on the screen.
+QMargins WindowPlacement::ownFrame() const { return exposed_ ? frameMargins(window_) : QMargins(); }
+
+// A window manager frames a window only once it is mapped, so before its
+// first show a window's frame is unknown; the frame of the window the user
+// works in, which the same window manager drew, stands in for it. A frame,
+// once known, stays while Qt knows none for a moment.
+QMargins WindowPlacement::frameNow() const {
+    const QMargins own = ownFrame();
+    if (!own.isNull()) return own;
+    const QWidget* active = QApplication::activeWindow();
+    const QMargins standIn =
+        active != nullptr && active != &window_ ? frameMargins(*active) : QMargins();
+    return standIn.isNull() ? frame_ : standIn;
+}
+
 void WindowPlacement::fit(const QScreen& screen) {
-    frame_ = frameOf(window_);
+    frame_ = frameNow();
     const QSize room = workArea(screen).size().shrunkBy(frame_);
-    window_.setFixedSize(ClientSizeInRoom(area_->widget()->size(), room, scrollBarExtent(*area_)));
+    size_ = ClientSizeInRoom(area_->widget()->size(), room, scrollBarExtent(*area_));
+    window_.setFixedSize(size_);
 }
 
 // Placed by its client area: a move() would add the frame Qt knows of, none
 // before the window manager has framed the window.
 void WindowPlacement::placeFrameAt(const QPoint& origin) {
     placedAt_ = origin + QPoint(frame_.left(), frame_.top());
-    window_.setGeometry(QRect(placedAt_, window_.size()));
+    window_.setGeometry(QRect(placedAt_, size_));
 }
 
 void WindowPlacement::centre(const QScreen& screen) {
-    placeFrameAt(CentredOuterOrigin(workArea(screen), window_.size().grownBy(frame_)));
+    placeFrameAt(CentredOuterOrigin(workArea(screen), size_.grownBy(frame_)));
     centred_ = true;
 }
 
 void WindowPlacement::keepInside(const QScreen& screen) {
     const QRect area = workArea(screen);
     const QRect outer(window_.geometry().topLeft() - QPoint(frame_.left(), frame_.top()),
-                      window_.size().grownBy(frame_));
+                      size_.grownBy(frame_));
     if (area.contains(outer)) return;
     placeFrameAt({qBound(area.left(), outer.left(), area.right() + 1 - outer.width()),
                   qBound(area.top(), outer.top(), area.bottom() + 1 - outer.height())});
@@ -196,8 +205,8 @@ void WindowPlacement::keepInside(const QScreen& screen) {
 // A window that stands where it was centred, not moved by the user since,
 // is centred again by its new frame.
 void WindowPlacement::fitToNewFrame() {
-    const bool framedAtLast = centreWhenFramed_ && !ownFrame(window_).isNull();
-    if (frameOf(window_) == frame_ && !framedAtLast) return;
+    const bool framedAtLast = centreWhenFramed_ && !ownFrame().isNull();
+    if (frameNow() == frame_ && !framedAtLast) return;
     const QScreen* screen = window_.screen();
     if (screen == nullptr) return;
     fit(*screen);

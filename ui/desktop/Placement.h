@@ -46,6 +46,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QMargins ownFrame() const;
+    QMargins frameNow() const;
     // Sizes the window to its form, within the screen's work area less the frame.
     void fit(const QScreen& screen);
     void placeFrameAt(const QPoint& origin);
@@ -59,12 +61,16 @@ private:
 
     QWidget& window_;
     QScrollArea* area_;
-    // The frame the window was last fitted with.
+    // The frame the window was last fitted with, and the size it was given:
+    // the window's own size may for a moment be an older one, on its way
+    // back from the window system.
     QMargins frame_;
+    QSize size_;
     // Where the window's client area was last placed, and whether centred there.
     QPoint placedAt_;
     bool centred_ = false;
     bool centreWhenFramed_ = false;
+    bool exposed_ = false;
     QPointer<QScreen> screen_;
     bool followingWindow_ = false;
 };
