@@ -195,10 +195,9 @@ class Desktop:
     def focused(self):
         """The control with the focus; the table's current cell keeps a
         focused state of its own, also once the table has lost the focus."""
-        found = self.atspi.findDescendant(self.form, lambda accessible: (
+        return self.atspi.findDescendant(self.form, lambda accessible: (
             accessible.getState().contains(self.atspi.STATE_FOCUSED) and
             accessible.getRole() != self.atspi.ROLE_TABLE_CELL))
-        return found
 
     def scroll_bar(self, vertical):
         bars = self.atspi.findAllDescendants(self.view.parent, lambda accessible: (
@@ -210,22 +209,21 @@ class Desktop:
                 return box
         return None
 
-    def on_screen(self, x, y):
-        return [str(round(x * self.scale)), str(round(y * self.scale))]
+    def mouse_to(self, box):
+        """xdotool's words that move the mouse to the middle of the box."""
+        return ["mousemove", str(round((box.x + box.width / 2) * self.scale)),
+                str(round((box.y + box.height / 2) * self.scale))]
 
     def wheel(self, box, button, shift=False):
-        """A turn of the wheel with the mouse in the middle of the box."""
+        """A notch of the wheel with the mouse over the box."""
         held = ["keydown", "shift"] if shift else []
         released = ["keyup", "shift"] if shift else []
-        subprocess.run(["xdotool", "mousemove", *self.on_screen(box.x + box.width / 2,
-                                                                box.y + box.height / 2),
-                        *held, "click", button, *released], check=True)
+        subprocess.run(["xdotool", *self.mouse_to(box), *held, "click", button, *released],
+                       check=True)
 
     def click(self, accessible):
-        box = self.extents(accessible)
-        subprocess.run(["xdotool", "mousemove", *self.on_screen(box.x + box.width / 2,
-                                                                box.y + box.height / 2),
-                        "click", "1"], check=True)
+        subprocess.run(["xdotool", *self.mouse_to(self.extents(accessible)), "click", "1"],
+                       check=True)
 
 
 def sound_streams():
@@ -236,7 +234,7 @@ def sound_streams():
             if line.strip().startswith("Corked:")]
 
 
-def scroll_until(desktop, done, turn, what):
+def scroll_until(done, turn, what):
     """Turns the wheel, one notch at a time as a user does, until done()."""
     for _ in range(100):
         if done():
@@ -267,16 +265,17 @@ def check_size(desktop, frame, area):
 def scroll_to_start(desktop):
     """The wheel on the vertical scroll bar brings Start's row down into
     view, then Shift with the wheel over that row brings Start across."""
-    start, view = desktop.extents(desktop.start), desktop.extents(desktop.view)
-    if start.y + start.height > view.y + view.height:
-        scroll_until(desktop, lambda: (lambda now: now.y + now.height <= view.y + view.height)(
-            desktop.extents(desktop.start)),
-                     lambda: desktop.wheel(desktop.scroll_bar(True), "5"), "Start's row into view")
-    if start.x + start.width > view.x + view.width:
-        row = desktop.extents(desktop.start)
-        strip = Rect(view.x, row.y, view.width // 4, row.height)
-        scroll_until(desktop, lambda: desktop.in_view(desktop.start),
-                     lambda: desktop.wheel(strip, "5", shift=True), "Start across into view")
+    view = desktop.extents(desktop.view)
+
+    def row_in_view():
+        start = desktop.extents(desktop.start)
+        return start.y + start.height <= view.y + view.height
+    scroll_until(row_in_view, lambda: desktop.wheel(desktop.scroll_bar(True), "5"),
+                 "Start's row into view")
+    start = desktop.extents(desktop.start)
+    strip = Rect(view.x, start.y, view.width // 4, start.height)
+    scroll_until(lambda: desktop.in_view(desktop.start),
+                 lambda: desktop.wheel(strip, "5", shift=True), "Start across into view")
 
 
 def check_start_plays(desktop):
@@ -293,8 +292,7 @@ def check_tab_brings_into_view(desktop, window_id):
     """From the top of the view, Tab walks on until it reaches the bottom row."""
     target = desktop.find(TAB_TARGET, desktop.atspi.ROLE_PUSH_BUTTON)
     if desktop.scrolls():
-        scroll_until(desktop, lambda: desktop.extents(desktop.form).y ==
-                     desktop.extents(desktop.view).y,
+        scroll_until(lambda: desktop.extents(desktop.form).y == desktop.extents(desktop.view).y,
                      lambda: desktop.wheel(desktop.scroll_bar(True), "4"), "the top into view")
         assert not desktop.in_view(target), f"{TAB_TARGET} in view at the top"
     subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True)
@@ -302,8 +300,11 @@ def check_tab_brings_into_view(desktop, window_id):
     while not reached or reached[-1] != TAB_TARGET:
         before = desktop.focused()
         subprocess.run(["xdotool", "key", "Tab"], check=True)
-        focused = wait_for(lambda: (lambda now: now if now != before else None)(
-            desktop.focused()), f"the focus to leave {before.name if before else None}")
+
+        def moved_on():
+            now = desktop.focused()
+            return now if now != before else None
+        focused = wait_for(moved_on, f"the focus to leave {before.name if before else None}")
         reached.append(focused.name)
         assert len(reached) <= 30, f"Tab never reached {TAB_TARGET}: {reached}"
         assert desktop.in_view(focused), (
