@@ -1,9 +1,6 @@
 #include "ui/About.h"
 
-#include <QApplication>
-#include <QScreen>
 #include <QShowEvent>
-#include <QWindow>
 #include <initializer_list>
 
 #include "ui/Messages.h"
@@ -56,7 +53,12 @@ TFormAbout::TFormAbout(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TFormAbout>()) {
     loadResources();
-    ui->setupUi(this);
+    // The controls keep the layout's size and places in a form of their own,
+    // which the window shows whole where the desktop has room for it.
+    auto* form = new QWidget;
+    ui->setupUi(form);
+    setWindowTitle(form->windowTitle());
+    placement_ = new WindowPlacement(*this, form);
     // The main window alone decides when the program ends, even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     FollowPalette(*this, [this] {
@@ -99,27 +101,8 @@ void TFormAbout::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-// A window manager frames a window only once it is mapped, so before its first
-// show this window's frame is unknown; the frame of the window the user works
-// in, which the same window manager drew, stands in for it.
-QMargins TFormAbout::outerMargins() const {
-    const QMargins own = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
-    const QWidget* active = QApplication::activeWindow();
-    if (!own.isNull() || active == nullptr || active == this || active->windowHandle() == nullptr)
-        return own;
-    return active->windowHandle()->frameMargins();
-}
-
-// Centred on the primary display by its full size, not its work area, with
-// the window's outer size, frame and title bar included.
-void TFormAbout::FormShow() {
-    const QRect display = QGuiApplication::primaryScreen()->geometry();
-    const QMargins frame = outerMargins();
-    const QPoint outerOrigin = CentredOuterOrigin(display, size().grownBy(frame));
-    // Placed by its client area: a move() would add the frame Qt knows of,
-    // none at the first show.
-    setGeometry(QRect(outerOrigin + QPoint(frame.left(), frame.top()), size()));
-}
+// Centred on the primary display's work area, by the window's outer size.
+void TFormAbout::FormShow() { placement_->Centre(); }
 
 void TFormAbout::Label2Click() {
     OpenOnDesktop(QUrl(webAddress),

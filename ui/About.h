@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <memory>
 
+class WindowPlacement;
+
 namespace Ui {
 class TFormAbout;
 }
@@ -24,12 +26,12 @@ protected:
 
 private:
     void FormShow();
-    QMargins outerMargins() const;
     void Label2Click();
     void Label3Click();
     void Button1Click();
 
     std::unique_ptr<Ui::TFormAbout> ui;
+    WindowPlacement* placement_ = nullptr;
 };
 
 extern TFormAbout* FormAbout;

@@ -74,7 +74,16 @@ static void loadResources() { Q_INIT_RESOURCE(veltrane); }
 TMForm::TMForm(QWidget* parent) : QWidget(parent) {
     loadResources();
     askForTheLayoutFont();
-    ui.setupUi(this);
+    // The controls keep the layout's sizes and places in a form of their own,
+    // which the window shows whole where the desktop has room for it.
+    auto* form = new QWidget;
+    ui.setupUi(form);
+    setWindowTitle(form->windowTitle());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    auto* placement = new WindowPlacement(*this, form);
+    placement->Centre();
     keepCaptionsReadable(ui);
     ShowViewBackground(*ui.BgImage);
     // On a screen of another pixel ratio the view is drawn anew in its pixels.
@@ -106,11 +115,6 @@ TMForm::TMForm(QWidget* parent) : QWidget(parent) {
               .phaseEditBusy = &LPhaseEditBusy,
               .offset = 1};
 
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(792, 566);
-    placeAtDesktopCentre();
     ui.StartButton->setFocus();
 
     connect(ui.StartButton, &QPushButton::clicked, this, &TMForm::StartButtonClick);
@@ -144,8 +148,6 @@ void TMForm::connectChannelHandlers() {
     connect(ui.UpDown1, &TUpDown::clicked, this, &TMForm::UpDown1Click);
     connect(ui.UpDown2, &TUpDown::clicked, this, &TMForm::UpDown2Click);
 }
-
-void TMForm::placeAtDesktopCentre() { CentreOnDesktop(*this); }
 
 // Each step leaves the window usable when it fails: an exception skips only
 // the steps after it, and the window is shown all the same.

@@ -98,7 +98,6 @@ private:
     void SetUpDataPointTable();
 
     void connectChannelHandlers();
-    void placeAtDesktopCentre();
 
     const Channel& otherChannel(const Channel& channel) const;
     void frequencySliderChanged(const Channel& channel);

@@ -39,11 +39,11 @@ RUN_PACKAGES=(libqt6widgets6 libpulse0 libpipewire-0.3-0 fonts-dejavu-core fonts
 # What the test suite needs besides: an X server for screenshots, the
 # validators of the menu entry and the software-centre description, clang
 # for the fuzz build (its runtimes: clang_runtime_package); the desktops
-# the program is tried on: a window manager, a Wayland compositor with Qt's
-# Wayland support, the accessibility bus a screen reader reads and the screen
-# reader itself. Its private sound servers are chosen by
+# the program is tried on: a window manager with a desktop panel, a Wayland
+# compositor with Qt's Wayland support, the accessibility bus a screen reader
+# reads and the screen reader itself. Its private sound servers are chosen by
 # scripts/lib/private-sound.sh.
-TEST_PACKAGES=(xvfb xauth x11-utils imagemagick xdotool
+TEST_PACKAGES=(xvfb xauth x11-utils imagemagick xdotool tint2
     desktop-file-utils appstream
     clang
     openbox weston qt6-wayland dbus at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0 orca)

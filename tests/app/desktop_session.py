@@ -80,9 +80,10 @@ def start_sound_server(processes, runtime):
     os.environ["PIPEWIRE_REMOTE"] = os.path.join(folder, "pipewire-0")
 
 
-def start_x_server(processes):
-    """A private X server (scripts/lib/private-x); DISPLAY names it once it listens."""
-    server = processes.start([os.path.join(SCRIPTS, "private-x")], stdout=subprocess.PIPE,
+def start_x_server(processes, screen="1024x768"):
+    """A private X server (scripts/lib/private-x) with one screen of the given
+    size; DISPLAY names it once it listens."""
+    server = processes.start([os.path.join(SCRIPTS, "private-x"), screen], stdout=subprocess.PIPE,
                              stderr=subprocess.DEVNULL, text=True)
     # The number comes once the server listens; the pipe closes if it ends first.
     number = server.stdout.readline().strip()
@@ -92,9 +93,9 @@ def start_x_server(processes):
     os.environ["DISPLAY"] = f":{number}"
 
 
-def start_desktop(processes, runtime):
+def start_desktop(processes, runtime, screen="1024x768"):
     """A private X server, a private session bus and the accessibility bus on it."""
-    start_x_server(processes)
+    start_x_server(processes, screen)
     os.environ["XDG_RUNTIME_DIR"] = runtime
     os.environ["HOME"] = runtime
     bus = processes.start(["dbus-daemon", "--session", "--nofork", "--print-address=1",

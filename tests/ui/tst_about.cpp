@@ -34,9 +34,9 @@ private:
 };
 
 // Where the window's outer frame belongs on the primary display, by the
-// display's full size and with integer division.
+// display's work area and with integer division.
 static QPoint centredFrameOrigin(const QWidget& window) {
-    const QRect display = QGuiApplication::primaryScreen()->geometry();
+    const QRect display = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize outer = window.frameGeometry().size();
     return {display.x() + (display.width() - outer.width()) / 2,
             display.y() + (display.height() - outer.height()) / 2};

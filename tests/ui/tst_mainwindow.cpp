@@ -430,6 +430,8 @@ void TestMainWindow::opensCentredFixedWithStartFocused() {
     QCOMPARE(QApplication::focusWidget(), form.ui.StartButton);
     QCOMPARE(form.size(), QSize(792, 566));
     QCOMPARE(form.minimumSize(), form.maximumSize());
+    // Where the window has room, its controls stand at the layout's places in it.
+    QCOMPARE(form.ui.StartButton->mapTo(&form, QPoint()), QPoint(688, 520));
     QVERIFY(!form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     // The frame is unknown before the first show; it may shift the window by its thickness.
     const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();

@@ -1,48 +1,100 @@
 #include "ui/desktop/Placement.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QRect>
-#include <QScreen>
-#include <QWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
-QMargins frameOf(const QWidget& window) {
+QMargins frameMargins(const QWidget& window) {
     return window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
 }
 
-// move() places a window's frame, and a window without one by its client area.
-void centre(QWidget& window) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    window.move(
-        CentredOuterOrigin(screen->availableGeometry(), window.size().grownBy(frameOf(window))));
+// At a scale of a fraction every logical place and size is rounded from the
+// screen's pixels, and the frame's sides too: one logical pixel kept free at
+// each edge keeps the rounded frame inside the work area.
+QRect workArea(const QScreen& screen) {
+    const QRect area = screen.availableGeometry();
+    const qreal ratio = screen.devicePixelRatio();
+    return ratio == std::floor(ratio) ? area : area.marginsRemoved(QMargins(1, 1, 1, 1));
 }
 
-// Centres its window once more on the first event after which the window
-// manager's frame is known, and goes.
-class FramedCentring : public QObject {
+// How much room a scroll bar takes from the form's view, with the gap some
+// styles leave between the two.
+int scrollBarExtent(const QScrollArea& area) {
+    const QStyle* style = area.style();
+    int extent = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &area);
+    if (style->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, &area) != 0)
+        extent += style->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, &area);
+    return extent;
+}
+
+// The room kept around a control that scrolls into view, so that the user
+// sees where it stands; the layout's own spacing.
+constexpr int fullMargin = 8;
+
+// Where a scroll bar moves the view so that the stretch from `start` of
+// `length` shows in the view from `shown` of `room`: whole, with a margin
+// where there is room for one, or its middle where it is longer than the view.
+int scrolledTo(int start, int length, int shown, int room) {
+    if (length > room) return start + (length - room) / 2;
+    const int margin = std::min(fullMargin, (room - length) / 2);
+    if (start < shown) return start - margin;
+    if (start + length > shown + room) return start + length + margin - room;
+    return shown;
+}
+
+// The view of a form too large for its window. The wheel scrolls down, and
+// across with Shift held, as it does on the desktop's own programs. A control
+// that Tab reaches comes into view whole, not only its text cursor.
+class FormScrollArea : public QScrollArea {
 public:
-    explicit FramedCentring(QWidget& window) : QObject(&window), window_(window) {
-        window.installEventFilter(this);
+    explicit FormScrollArea(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        // The controls in the form are the stops in the focus order, the view is none.
+        setFocusPolicy(Qt::NoFocus);
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if ((type == QEvent::Move || type == QEvent::Show || type == QEvent::Expose) &&
-            !frameOf(window_).isNull()) {
-            window_.removeEventFilter(this);
-            centre(window_);
-            deleteLater();
+    // Past QScrollArea's own, which brings only an edit's text cursor into view.
+    bool focusNextPrevChild(bool next) override {
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call)
+        if (!QWidget::focusNextPrevChild(next)) return false;
+        QWidget* control = QApplication::focusWidget();
+        if (control != nullptr && widget()->isAncestorOf(control)) showWhole(*control);
+        return true;
+    }
+
+    void wheelEvent(QWheelEvent* event) override {
+        if (!event->modifiers().testFlag(Qt::ShiftModifier) || event->angleDelta().x() != 0) {
+            QScrollArea::wheelEvent(event);
+            return;
         }
-        return false;
+        QWheelEvent across(event->position(), event->globalPosition(),
+                           event->pixelDelta().transposed(), event->angleDelta().transposed(),
+                           event->buttons(), event->modifiers() & ~Qt::ShiftModifier,
+                           event->phase(), event->inverted(), event->source());
+        QCoreApplication::sendEvent(horizontalScrollBar(), &across);
+        event->setAccepted(across.isAccepted());
     }
 
 private:
-    QWidget& window_;
+    void showWhole(const QWidget& control) {
+        const QRect place(control.mapTo(widget(), QPoint()), control.size());
+        const QRect shown(-widget()->pos(), viewport()->size());
+        horizontalScrollBar()->setValue(
+            scrolledTo(place.x(), place.width(), shown.x(), shown.width()));
+        verticalScrollBar()->setValue(
+            scrolledTo(place.y(), place.height(), shown.y(), shown.height()));
+    }
 };
 
 }  // namespace
@@ -52,7 +104,142 @@ QPoint CentredOuterOrigin(const QRect& area, const QSize& outer) {
             area.y() + (area.height() - outer.height()) / 2};
 }
 
-void CentreOnDesktop(QWidget& window) {
-    centre(window);
-    new FramedCentring(window);
+QSize ClientSizeInRoom(const QSize& form, const QSize& room, int scrollBarExtent) {
+    bool across = form.width() > room.width();
+    bool down = form.height() > room.height();
+    if (across && !down) down = form.height() + scrollBarExtent > room.height();
+    if (down && !across) across = form.width() + scrollBarExtent > room.width();
+    const QSize bars(down ? scrollBarExtent : 0, across ? scrollBarExtent : 0);
+    return (form + bars).boundedTo(room);
+}
+
+WindowPlacement::WindowPlacement(QWidget& window, QWidget* form)
+    : QObject(&window), window_(window), area_(new FormScrollArea(&window)) {
+    form->setFixedSize(form->size());
+    area_->setWidget(form);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(QMargins());
+    layout->addWidget(area_);
+    window.installEventFilter(this);
+    if (const QScreen* screen = window.screen()) fit(*screen);
+}
+
+void WindowPlacement::Centre() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr) return;
+    centreWhenFramed_ = ownFrame().isNull();
+    fit(*primary);
+    centre(*primary);
+}
+
+bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Hide:
+            exposed_ = false;
+            break;
+        case QEvent::Expose:
+            if (watched == window_.windowHandle()) exposed_ = window_.windowHandle()->isExposed();
+            fitToNewFrame();
+            break;
+        case QEvent::Show:
+            followWindowsScreen();
+            [[fallthrough]];
+        case QEvent::Move:
+        case QEvent::Resize:
+            fitToNewFrame();
+            break;
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// While the window manager puts its frame around the window, Qt works the
+// frame out of the frame's window, which may not have its size yet (all of
+// it on two sides, or sides less than none): the frame counts once the
+// window is on the screen.
+QMargins WindowPlacement::ownFrame() const { return exposed_ ? frameMargins(window_) : QMargins(); }
+
+// A window manager frames a window only once it is mapped, so before its
+// first show a window's frame is unknown; the frame of the window the user
+// works in, which the same window manager drew, stands in for it. A frame,
+// once known, stays while Qt knows none for a moment.
+QMargins WindowPlacement::frameNow() const {
+    const QMargins own = ownFrame();
+    if (!own.isNull()) return own;
+    const QWidget* active = QApplication::activeWindow();
+    const QMargins standIn =
+        active != nullptr && active != &window_ ? frameMargins(*active) : QMargins();
+    return standIn.isNull() ? frame_ : standIn;
+}
+
+void WindowPlacement::fit(const QScreen& screen) {
+    frame_ = frameNow();
+    const QSize room = workArea(screen).size().shrunkBy(frame_);
+    size_ = ClientSizeInRoom(area_->widget()->size(), room, scrollBarExtent(*area_));
+    window_.setFixedSize(size_);
+}
+
+// Placed by its client area: a move() would add the frame Qt knows of, none
+// before the window manager has framed the window.
+void WindowPlacement::placeFrameAt(const QPoint& origin) {
+    placedAt_ = origin + QPoint(frame_.left(), frame_.top());
+    window_.setGeometry(QRect(placedAt_, size_));
+}
+
+void WindowPlacement::centre(const QScreen& screen) {
+    placeFrameAt(CentredOuterOrigin(workArea(screen), size_.grownBy(frame_)));
+    centred_ = true;
+}
+
+void WindowPlacement::keepInside(const QScreen& screen) {
+    const QRect area = workArea(screen);
+    const QRect outer(window_.geometry().topLeft() - QPoint(frame_.left(), frame_.top()),
+                      size_.grownBy(frame_));
+    if (area.contains(outer)) return;
+    placeFrameAt({qBound(area.left(), outer.left(), area.right() + 1 - outer.width()),
+                  qBound(area.top(), outer.top(), area.bottom() + 1 - outer.height())});
+    centred_ = false;
+}
+
+// A window that stands where it was centred, not moved by the user since,
+// is centred again by its new frame.
+void WindowPlacement::fitToNewFrame() {
+    const bool framedAtLast = centreWhenFramed_ && !ownFrame().isNull();
+    if (frameNow() == frame_ && !framedAtLast) return;
+    const QScreen* screen = window_.screen();
+    if (screen == nullptr) return;
+    fit(*screen);
+    if (framedAtLast || (centred_ && window_.geometry().topLeft() == placedAt_)) {
+        centreWhenFramed_ = false;
+        centre(*screen);
+    } else {
+        keepInside(*screen);
+    }
+}
+
+void WindowPlacement::fitToScreen() {
+    const QScreen* screen = window_.screen();
+    if (screen == nullptr) return;
+    fit(*screen);
+    keepInside(*screen);
+}
+
+void WindowPlacement::followWindowsScreen() {
+    if (followingWindow_ || window_.windowHandle() == nullptr) return;
+    followingWindow_ = true;
+    // Exposed once mapped, which the window manager lets it be once it has framed it.
+    window_.windowHandle()->installEventFilter(this);
+    connect(window_.windowHandle(), &QWindow::screenChanged, this, [this](QScreen* screen) {
+        followScreen(screen);
+        fitToScreen();
+    });
+    followScreen(window_.screen());
+}
+
+void WindowPlacement::followScreen(QScreen* screen) {
+    if (screen_ != nullptr) disconnect(screen_, nullptr, this, nullptr);
+    screen_ = screen;
+    if (screen != nullptr)
+        connect(screen, &QScreen::availableGeometryChanged, this, &WindowPlacement::fitToScreen);
 }

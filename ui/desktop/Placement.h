@@ -1,18 +1,76 @@
-// Where the windows open: centred by their outer size, frame and title bar
-// included, as a window manager shows them.
+// Where the windows open and how large. A window shows its form, the
+// controls at their designed size and places, whole where the screen's work
+// area (the screen less the desktop's panels) has room for it and for the
+// frame the window manager adds; where it has not, the window is as large as
+// the work area allows and the form scrolls inside it. Windows open centred
+// on the work area by their outer size, frame and title bar included.
 #pragma once
 
+#include <QMargins>
+#include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QScreen>
+#include <QSize>
 
 class QRect;
-class QSize;
+class QScrollArea;
 class QWidget;
 
 // The top-left corner of a window of outer size `outer` centred in `area`,
 // with integer division.
 QPoint CentredOuterOrigin(const QRect& area, const QSize& outer);
 
-// Centres the window on the primary screen's desktop at once, by its own size
-// while no frame is known, and once more when the window manager has framed
-// it, which it does only after the window is shown.
-void CentreOnDesktop(QWidget& window);
+// The client size that shows a form of size `form` in `room`: the form's own
+// where it fits, else as much of the room as the form and the scroll bars it
+// then needs, each `scrollBarExtent` thick, take. A bar for one direction
+// takes room from the other, which may then need its own.
+QSize ClientSizeInRoom(const QSize& form, const QSize& room, int scrollBarExtent);
+
+// Holds a window's form and keeps the window whole inside the work area: at
+// once, when the window manager's frame becomes known or changes, when the
+// work area changes (a panel comes or goes) and when the window moves to
+// another screen.
+class WindowPlacement : public QObject {
+public:
+    // Puts `form`, sized as designed, into `window`, which it fills.
+    WindowPlacement(QWidget& window, QWidget* form);
+
+    // Centres the window on the primary screen's work area now, and once
+    // more when the window manager has framed it, which it does only after
+    // the window is shown; again whenever the frame changes while the window
+    // stands where it was centred.
+    void Centre();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QMargins ownFrame() const;
+    QMargins frameNow() const;
+    // Sizes the window to its form, within the screen's work area less the frame.
+    void fit(const QScreen& screen);
+    void placeFrameAt(const QPoint& origin);
+    void centre(const QScreen& screen);
+    void keepInside(const QScreen& screen);
+
+    void fitToNewFrame();
+    void fitToScreen();
+    void followWindowsScreen();
+    void followScreen(QScreen* screen);
+
+    QWidget& window_;
+    QScrollArea* area_;
+    // The frame the window was last fitted with, and the size it was given:
+    // the window's own size may for a moment be an older one, on its way
+    // back from the window system.
+    QMargins frame_;
+    QSize size_;
+    // Where the window's client area was last placed, and whether centred there.
+    QPoint placedAt_;
+    bool centred_ = false;
+    bool centreWhenFramed_ = false;
+    bool exposed_ = false;
+    QPointer<QScreen> screen_;
+    bool followingWindow_ = false;
+};
