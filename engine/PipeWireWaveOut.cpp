@@ -1,9 +1,8 @@
 #include "engine/PipeWireWaveOut.h"
 
-#include <algorithm>
 #include <memory>
-#include <vector>
 
+#include "engine/OpenDevices.h"
 #include "engine/PipeWireDevice.h"
 #include "engine/WaveHeader.h"
 
@@ -11,15 +10,9 @@ PipeWireDevice::~PipeWireDevice() { DisconnectPipeWireDevice(*this); }
 
 namespace {
 
-// Handles are checked against this list before they are dereferenced.
-std::vector<std::unique_ptr<PipeWireDevice>> openDevices;
+OpenDevices<PipeWireDevice> openDevices;
 
-PipeWireDevice* liveDevice(HWAVEOUT handle) {
-    const auto found =
-        std::find_if(openDevices.begin(), openDevices.end(),
-                     [handle](const auto& device) { return device.get() == handle; });
-    return found == openDevices.end() ? nullptr : found->get();
-}
+PipeWireDevice* liveDevice(HWAVEOUT handle) { return openDevices.find(handle); }
 
 // The formats the PulseAudio backend takes too: 8 or 16 bits, up to 32
 // channels, up to 384000 frames a second.
@@ -37,19 +30,18 @@ bool formatOf(const WAVEFORMATEX& given, PipeWireFormat& format) {
 
 class PipeWireBackend final : public WaveOutBackend {
 public:
-    // Only the default device, and no callback: the program polls nothing and
-    // is told nothing.
     MMRESULT open(HWAVEOUT* handle, std::uint32_t deviceId, const WAVEFORMATEX* format,
                   std::uintptr_t callback, std::uintptr_t, std::uint32_t flags) override {
-        if (handle == nullptr || format == nullptr) return MMSYSERR_INVALPARAM;
-        if (deviceId != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
-        if (callback != 0 || flags != 0) return MMSYSERR_NOTSUPPORTED;
+        if (const MMRESULT result = CheckOpenRequest(handle, deviceId, format, callback, flags);
+            result != MMSYSERR_NOERROR) {
+            return result;
+        }
         auto device = std::make_unique<PipeWireDevice>();
         if (!formatOf(*format, device->format)) return WAVERR_BADFORMAT;
         const MMRESULT result = ConnectPipeWireDevice(*device);
         if (result != MMSYSERR_NOERROR) return result;
         *handle = device.get();
-        openDevices.push_back(std::move(device));
+        openDevices.add(std::move(device));
         return MMSYSERR_NOERROR;
     }
 
@@ -99,7 +91,7 @@ public:
             LoopLock lock(device->loop);
             if (device->queued != nullptr) return WAVERR_STILLPLAYING;
         }
-        std::erase_if(openDevices, [device](const auto& open) { return open.get() == device; });
+        openDevices.remove(device);
         return MMSYSERR_NOERROR;
     }
 };

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
+#include "engine/OpenDevices.h"
 #include "engine/PulseConnection.h"
 #include "engine/PulseDevice.h"
 #include "engine/PulseLoopStream.h"
@@ -20,15 +20,9 @@ PulseDevice::~PulseDevice() { DisconnectDevice(*this); }
 
 namespace {
 
-// Handles are checked against this list before they are dereferenced.
-std::vector<std::unique_ptr<PulseDevice>> openDevices;
+OpenDevices<PulseDevice> openDevices;
 
-PulseDevice* liveDevice(HWAVEOUT handle) {
-    const auto found =
-        std::find_if(openDevices.begin(), openDevices.end(),
-                     [handle](const auto& device) { return device.get() == handle; });
-    return found == openDevices.end() ? nullptr : found->get();
-}
+PulseDevice* liveDevice(HWAVEOUT handle) { return openDevices.find(handle); }
 
 void signalFillToDevices() {
     for (const auto& device : openDevices) SignalFill(*device);
@@ -55,13 +49,12 @@ bool sampleSpecOf(const WAVEFORMATEX& format, pa_sample_spec& spec) {
 
 class PulseBackend final : public WaveOutBackend {
 public:
-    // Only the default device, and no callback: the program polls nothing and
-    // is told nothing.
     MMRESULT open(HWAVEOUT* handle, std::uint32_t deviceId, const WAVEFORMATEX* format,
                   std::uintptr_t callback, std::uintptr_t, std::uint32_t flags) override {
-        if (handle == nullptr || format == nullptr) return MMSYSERR_INVALPARAM;
-        if (deviceId != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
-        if (callback != 0 || flags != 0) return MMSYSERR_NOTSUPPORTED;
+        if (const MMRESULT result = CheckOpenRequest(handle, deviceId, format, callback, flags);
+            result != MMSYSERR_NOERROR) {
+            return result;
+        }
         pa_sample_spec spec{};
         if (!sampleSpecOf(*format, spec)) return WAVERR_BADFORMAT;
 
@@ -76,7 +69,7 @@ public:
         // The backend serves devices from the first open on: from then on
         // every fill reaches the open devices, until the last one closes.
         if (openDevices.empty()) SetToneBufferListener(signalFillToDevices);
-        openDevices.push_back(std::move(device));
+        openDevices.add(std::move(device));
         return MMSYSERR_NOERROR;
     }
 
@@ -133,7 +126,7 @@ public:
             if (device->queued != nullptr) return WAVERR_STILLPLAYING;
         }
         DisconnectDevice(*device);
-        std::erase_if(openDevices, [device](const auto& open) { return open.get() == device; });
+        openDevices.remove(device);
         // The backend stops serving with its last device closed, and fills
         // no longer reach it; the first open after this sets the listener again.
         if (openDevices.empty()) SetToneBufferListener(nullptr);

@@ -1,5 +1,14 @@
 #include "engine/WaveHeader.h"
 
+MMRESULT CheckOpenRequest(const HWAVEOUT* handle, std::uint32_t deviceId,
+                          const WAVEFORMATEX* format, std::uintptr_t callback,
+                          std::uint32_t flags) {
+    if (handle == nullptr || format == nullptr) return MMSYSERR_INVALPARAM;
+    if (deviceId != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
+    if (callback != 0 || flags != 0) return MMSYSERR_NOTSUPPORTED;
+    return MMSYSERR_NOERROR;
+}
+
 MMRESULT CheckHeader(const WAVEHDR* header, std::uint32_t headerSize) {
     if (header == nullptr || headerSize < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
     if (header->lpData == nullptr || header->dwBufferLength == 0) return MMSYSERR_INVALPARAM;
