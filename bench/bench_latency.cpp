@@ -8,7 +8,11 @@
 // the same run and the figures printed side by side: on PipeWire its own
 // stream, the backend the program chooses there, and the PulseAudio backend
 // through PipeWire's PulseAudio service; on PulseAudio the one backend there
-// is. Run it with a private server of scripts/lib/private-sound.sh.
+// is. On PipeWire each change is timed by two recorders at once: one on the
+// PulseAudio protocol, whose capture through the service hears the sink a
+// graph period late, and one on PipeWire's own stream, which hears it in the
+// period after the sink played it. Run it with a private server of
+// scripts/lib/private-sound.sh.
 //
 // Usage: bench_latency [recordings command argument...]
 #include <signal.h>
