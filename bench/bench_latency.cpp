@@ -8,7 +8,11 @@
 // the same run and the figures printed side by side: on PipeWire its own
 // stream, the backend the program chooses there, and the PulseAudio backend
 // through PipeWire's PulseAudio service; on PulseAudio the one backend there
-// is. Run it with a private server of scripts/lib/private-sound.sh.
+// is. On PipeWire each change is timed by two recorders at once: one on the
+// PulseAudio protocol, whose capture through the service hears the sink a
+// graph period late, and one on PipeWire's own stream, which hears it in the
+// period after the sink played it. Run it with a private server of
+// scripts/lib/private-sound.sh.
 //
 // Usage: bench_latency [recordings command argument...]
 #include <signal.h>
@@ -24,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/NativeMonitorRecorder.h"
 #include "engine/PulseWaveOut.h"
 #include "engine/ToneBuffer.h"
 #include "engine/WaveDevice.h"
@@ -37,6 +42,8 @@ using Clock = MonitorRecorder::Clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
 constexpr int rounds = 10;
+// Whether the server is PipeWire, whose own recorder then times each change too.
+bool onPipeWire = false;
 constexpr auto recordingLength = 10s;
 constexpr int fillsPerRecording = 4;
 constexpr double bytesPerMs = 88.2;
@@ -51,10 +58,18 @@ struct Device {
     bool pulse = false;  // served by the PulseAudio backend
 };
 
-// The medians of one path, for the table at the end.
+// How soon each of the two recorders heard a change: the one on the
+// PulseAudio protocol, and, on PipeWire, one on PipeWire's own stream.
+struct Heard {
+    std::vector<double> pulse, native;
+};
+
+// The medians of one path, for the table at the end, as the two recorders
+// heard them.
 struct PathFigures {
     std::string name;
     double start = -1, fill = -1, stop = -1, loadedFill = -1;
+    double nativeStart = -1, nativeFill = -1, nativeStop = -1, nativeLoadedFill = -1;
     int gaps = -1;
     double gapMs = 0;
 };
@@ -83,26 +98,39 @@ void start(Device& device) {
 }
 
 // Ms from the action to the arrival of the first frame that heard says is
-// the changed sound; negative when it never came.
-double msUntilHeard(const std::function<void()>& action,
-                    const std::function<bool(const std::uint8_t* frame)>& heard) {
-    MonitorRecorder recorder;
-    std::string error;
-    if (!recorder.start(error)) {
-        std::fprintf(stderr, "Cannot record the monitor: %s\n", error.c_str());
-        return -1;
-    }
-    const Clock::time_point acted = Clock::now();
-    action();
-    std::this_thread::sleep_for(300ms);
-    const std::vector<std::uint8_t> recording = recorder.stop();
+// the changed sound, as each recorder heard it; negative when it never came.
+// Both record at once, so that each change is timed by both.
+template <typename Recorder>
+double msUntilHeardBy(const Recorder& recorder, const std::vector<std::uint8_t>& recording,
+                      Clock::time_point acted,
+                      const std::function<bool(const std::uint8_t* frame)>& heard) {
     for (std::size_t i = 0; i + 1 < recording.size(); i += 2) {
         if (heard(&recording[i])) return Milliseconds(recorder.arrivalOf(i) - acted).count();
     }
     return -1;
 }
 
+void msUntilHeard(const std::function<void()>& action,
+                  const std::function<bool(const std::uint8_t* frame)>& heard, Heard& times) {
+    MonitorRecorder recorder;
+    NativeMonitorRecorder nativeRecorder;
+    std::string error;
+    if (!recorder.start(error)) {
+        std::fprintf(stderr, "Cannot record the monitor: %s\n", error.c_str());
+        return;
+    }
+    const bool native = onPipeWire && nativeRecorder.start(error);
+    if (onPipeWire && !native) std::fprintf(stderr, "Cannot record natively: %s\n", error.c_str());
+    const Clock::time_point acted = Clock::now();
+    action();
+    std::this_thread::sleep_for(300ms);
+    times.pulse.push_back(msUntilHeardBy(recorder, recorder.stop(), acted, heard));
+    if (native)
+        times.native.push_back(msUntilHeardBy(nativeRecorder, nativeRecorder.stop(), acted, heard));
+}
+
 void printTimes(const char* what, std::vector<double> times) {
+    if (times.empty()) return;
     std::sort(times.begin(), times.end());
     std::printf("%-36s median %6.1f ms  min %6.1f ms  max %6.1f ms\n", what,
                 times[times.size() / 2], times.front(), times.back());
@@ -166,13 +194,13 @@ void stopLoad(pid_t load) {
 }
 
 void measureIdle(Device& device, PathFigures& figures) {
-    std::vector<double> startTimes, fillTimes, fillDurations, stopTimes;
+    Heard startTimes, fillTimes, stopTimes;
+    std::vector<double> fillDurations;
     for (int round = 0; round < rounds; ++round) {
         playLevel(firstAmplitude);
         const std::uint8_t firstLevel = ReadToneByte(ToneBuffer, 0);
-        startTimes.push_back(
-            msUntilHeard([&] { start(device); },
-                         [&](const std::uint8_t* frame) { return frame[0] == firstLevel; }));
+        msUntilHeard([&] { start(device); },
+                     [&](const std::uint8_t* frame) { return frame[0] == firstLevel; }, startTimes);
         if (round == 0) printGrantedTiming(device);
 
         const auto fill = [&] {
@@ -181,33 +209,40 @@ void measureIdle(Device& device, PathFigures& figures) {
             fillDurations.push_back(Milliseconds(Clock::now() - begun).count());
         };
         const std::uint8_t secondLevel = 127 + secondAmplitude;
-        fillTimes.push_back(
-            msUntilHeard(fill, [&](const std::uint8_t* frame) { return frame[0] == secondLevel; }));
+        msUntilHeard(
+            fill, [&](const std::uint8_t* frame) { return frame[0] == secondLevel; }, fillTimes);
 
-        stopTimes.push_back(msUntilHeard([&] { waveOutReset(device.handle); },
-                                         [](const std::uint8_t* frame) {
-                                             return frame[0] == silentByte &&
-                                                    frame[1] == silentByte;
-                                         }));
+        msUntilHeard([&] { waveOutReset(device.handle); },
+                     [](const std::uint8_t* frame) {
+                         return frame[0] == silentByte && frame[1] == silentByte;
+                     },
+                     stopTimes);
     }
     std::printf(
         "idle, over %d rounds, as the monitor delivered it (in pieces of 10 ms, each byte timed by "
         "its place):\n",
         rounds);
-    printTimes("start to sound", startTimes);
-    printTimes("fill to its sound, fill included", fillTimes);
+    printTimes("start to sound", startTimes.pulse);
+    printTimes("fill to its sound, fill included", fillTimes.pulse);
     printTimes("  the fill itself", fillDurations);
-    printTimes("stop to silence", stopTimes);
-    figures.start = median(startTimes);
-    figures.fill = median(fillTimes);
-    figures.stop = median(stopTimes);
+    printTimes("stop to silence", stopTimes.pulse);
+    if (onPipeWire) std::printf("as PipeWire's own recorder heard it, in the graph's period:\n");
+    printTimes("start to sound", startTimes.native);
+    printTimes("fill to its sound, fill included", fillTimes.native);
+    printTimes("stop to silence", stopTimes.native);
+    figures.start = median(startTimes.pulse);
+    figures.fill = median(fillTimes.pulse);
+    figures.stop = median(stopTimes.pulse);
+    figures.nativeStart = median(startTimes.native);
+    figures.nativeFill = median(fillTimes.native);
+    figures.nativeStop = median(stopTimes.native);
 }
 
 // A fill during playback, from one constant level to the other and back.
-double msUntilLevelHeard(std::int8_t amplitude) {
+void msUntilLevelHeard(std::int8_t amplitude, Heard& times) {
     const auto level = static_cast<std::uint8_t>(127 + amplitude);
-    return msUntilHeard([&] { playLevel(amplitude); },
-                        [&](const std::uint8_t* frame) { return frame[0] == level; });
+    msUntilHeard([&] { playLevel(amplitude); },
+                 [&](const std::uint8_t* frame) { return frame[0] == level; }, times);
 }
 
 bool measureUnderLoad(Device& device, int recordings, char* command[], PathFigures& figures) {
@@ -222,7 +257,7 @@ bool measureUnderLoad(Device& device, int recordings, char* command[], PathFigur
     std::uint64_t underflowsBefore = 0, underflowsAfter = 0;
     if (device.pulse) QueryPulseUnderflows(device.handle, &underflowsBefore);
     const Clock::time_point begun = Clock::now();
-    std::vector<double> fillTimes;
+    Heard fillTimes;
     int gapCount = 0;
     std::size_t gapFrames = 0;
     for (int recording = 0; recording < recordings; ++recording) {
@@ -240,8 +275,8 @@ bool measureUnderLoad(Device& device, int recordings, char* command[], PathFigur
         gapCount += gaps.count;
         gapFrames += gaps.frames;
         for (int fill = 0; fill < fillsPerRecording / 2; ++fill) {
-            fillTimes.push_back(msUntilLevelHeard(secondAmplitude));
-            fillTimes.push_back(msUntilLevelHeard(firstAmplitude));
+            msUntilLevelHeard(secondAmplitude, fillTimes);
+            msUntilLevelHeard(firstAmplitude, fillTimes);
         }
     }
     if (device.pulse) QueryPulseUnderflows(device.handle, &underflowsAfter);
@@ -259,8 +294,10 @@ bool measureUnderLoad(Device& device, int recordings, char* command[], PathFigur
                     static_cast<double>(underflowsAfter - underflowsBefore) / minutes);
     }
     std::printf("\n");
-    printTimes("under load, fill to its sound", fillTimes);
-    figures.loadedFill = median(fillTimes);
+    printTimes("under load, fill to its sound", fillTimes.pulse);
+    printTimes("  as PipeWire's own recorder heard it", fillTimes.native);
+    figures.loadedFill = median(fillTimes.pulse);
+    figures.nativeLoadedFill = median(fillTimes.native);
     figures.gaps = gapCount;
     figures.gapMs = static_cast<double>(gapFrames) / 44.1;
     return true;
@@ -305,6 +342,13 @@ void printTable(const std::vector<PathFigures>& table) {
     row("fill to its sound", &PathFigures::fill);
     row("stop to silence", &PathFigures::stop);
     row("under load, fill to sound", &PathFigures::loadedFill);
+    if (onPipeWire) {
+        std::printf("as PipeWire's own recorder heard them:\n");
+        row("start to sound", &PathFigures::nativeStart);
+        row("fill to its sound", &PathFigures::nativeFill);
+        row("stop to silence", &PathFigures::nativeStop);
+        row("under load, fill to sound", &PathFigures::nativeLoadedFill);
+    }
     std::printf("%-28s", "under load, gaps");
     for (const PathFigures& path : table) {
         std::printf(" %15d, %5.0f ms", path.gaps, path.gapMs);
@@ -324,7 +368,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "Cannot open the device (is the private server running?)\n");
         return 1;
     }
-    const bool onPipeWire = !probe.pulse;
+    onPipeWire = !probe.pulse;
     waveOutClose(probe.handle);
     bool measured =
         measurePath(onPipeWire ? "PipeWire's own stream" : "PulseAudio", argc, argv, table);
