@@ -10,13 +10,7 @@
 namespace {
 
 constexpr const char* sinkName = "veltrane_test";
-constexpr double bytesPerSecond = 88200.0;
 constexpr auto firstPeriodTimeout = std::chrono::seconds(4);
-
-NativeMonitorRecorder::Clock::duration playingTimeOf(std::size_t bytes) {
-    return std::chrono::duration_cast<NativeMonitorRecorder::Clock::duration>(
-        std::chrono::duration<double>(static_cast<double>(bytes) / bytesPerSecond));
-}
 
 void process(void* self) {
     auto& recorder = *static_cast<NativeMonitorRecorder*>(self);
@@ -71,10 +65,9 @@ bool NativeMonitorRecorder::start(std::string& error) {
     const auto giveUp = Clock::now() + firstPeriodTimeout;
     while (Clock::now() < giveUp) {
         {
-            const std::lock_guard lock(recording_);
-            if (arrivals_.size() >= 2) {
-                bytes_.clear();
-                arrivals_.clear();
+            const std::lock_guard lock(recordingLock_);
+            if (recording_.pieces() >= 2) {
+                recording_.clear();
                 return true;
             }
         }
@@ -95,8 +88,8 @@ std::vector<std::uint8_t> NativeMonitorRecorder::stop() {
         pw_thread_loop_destroy(loop_);
         loop_ = nullptr;
     }
-    const std::lock_guard lock(recording_);
-    return bytes_;
+    const std::lock_guard lock(recordingLock_);
+    return recording_.bytes();
 }
 
 void NativeMonitorRecorder::processPeriod() {
@@ -106,17 +99,12 @@ void NativeMonitorRecorder::processPeriod() {
     const spa_data& data = buffer->buffer->datas[0];
     if (data.data != nullptr && data.chunk != nullptr) {
         const auto* bytes = static_cast<const std::uint8_t*>(data.data) + data.chunk->offset;
-        const std::lock_guard lock(recording_);
-        bytes_.insert(bytes_.end(), bytes, bytes + data.chunk->size);
-        arrivals_.emplace_back(bytes_.size(), now);
+        const std::lock_guard lock(recordingLock_);
+        recording_.append(bytes, data.chunk->size, now);
     }
     pw_stream_queue_buffer(stream_, buffer);
 }
 
 NativeMonitorRecorder::Clock::time_point NativeMonitorRecorder::arrivalOf(std::size_t index) const {
-    const auto period = std::upper_bound(
-        arrivals_.begin(), arrivals_.end(), index,
-        [](std::size_t wanted, const auto& arrival) { return wanted < arrival.first; });
-    if (period == arrivals_.end()) return Clock::time_point::max();
-    return period->second - playingTimeOf(period->first - 1 - index);
+    return recording_.arrivalOf(index);
 }

@@ -12,12 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/TimedRecording.h"
+
 struct pw_thread_loop;
 struct pw_stream;
 
 class NativeMonitorRecorder {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = TimedRecording::Clock;
 
     NativeMonitorRecorder() = default;
     ~NativeMonitorRecorder();
@@ -38,7 +40,6 @@ public:
 private:
     pw_thread_loop* loop_ = nullptr;
     pw_stream* stream_ = nullptr;
-    mutable std::mutex recording_;  // guards the two below while the stream records
-    std::vector<std::uint8_t> bytes_;
-    std::vector<std::pair<std::size_t, Clock::time_point>> arrivals_;  // end of each period
+    mutable std::mutex recordingLock_;  // guards recording_ while the stream records
+    TimedRecording recording_;
 };

@@ -22,12 +22,6 @@ constexpr auto firstPieceTimeout = std::chrono::seconds(4);
 // A read that returns sooner than this came from a backlog, not from the
 // sink as it plays now.
 constexpr auto backlogRead = std::chrono::microseconds(500);
-constexpr double bytesPerSecond = 88200.0;
-
-MonitorRecorder::Clock::duration playingTimeOf(std::size_t bytes) {
-    return std::chrono::duration_cast<MonitorRecorder::Clock::duration>(
-        std::chrono::duration<double>(static_cast<double>(bytes) / bytesPerSecond));
-}
 
 }  // namespace
 
@@ -69,15 +63,14 @@ bool MonitorRecorder::start(std::string& error) {
         stop();
         return false;
     }
-    bytes_.clear();
-    arrivals_.clear();
+    recording_.clear();
     thread_ = std::jthread([this](const std::stop_token& stopping) { record(stopping); });
     return true;
 }
 
 std::vector<std::uint8_t> MonitorRecorder::soFar() const {
-    const std::lock_guard lock(recording_);
-    return bytes_;
+    const std::lock_guard lock(recordingLock_);
+    return recording_.bytes();
 }
 
 std::vector<std::uint8_t> MonitorRecorder::stop() {
@@ -89,33 +82,22 @@ std::vector<std::uint8_t> MonitorRecorder::stop() {
         pa_simple_free(connection_);
         connection_ = nullptr;
     }
-    return bytes_;
+    return recording_.bytes();
 }
 
 MonitorRecorder::Clock::time_point MonitorRecorder::arrivalOf(std::size_t index) const {
-    const auto piece = std::upper_bound(
-        arrivals_.begin(), arrivals_.end(), index,
-        [](std::size_t wanted, const auto& arrival) { return wanted < arrival.first; });
-    if (piece == arrivals_.end()) return Clock::time_point::max();
-    // The piece's bytes were played one after another up to its last one.
-    return piece->second - playingTimeOf(piece->first - 1 - index);
+    return recording_.arrivalOf(index);
 }
 
 MonitorRecorder::Clock::time_point MonitorRecorder::promptArrivalOf(std::size_t index) const {
-    auto promptestStart = Clock::time_point::max();
-    for (const auto& [end, arrival] : arrivals_) {
-        promptestStart = std::min(promptestStart, arrival - playingTimeOf(end));
-    }
-    if (promptestStart == Clock::time_point::max()) return promptestStart;
-    return promptestStart + playingTimeOf(index);
+    return recording_.promptArrivalOf(index);
 }
 
 void MonitorRecorder::record(const std::stop_token& stopping) {
     std::array<std::uint8_t, pieceSize> piece{};
     while (!stopping.stop_requested()) {
         if (pa_simple_read(connection_, piece.data(), piece.size(), nullptr) < 0) return;
-        const std::lock_guard lock(recording_);
-        bytes_.insert(bytes_.end(), piece.begin(), piece.end());
-        arrivals_.emplace_back(bytes_.size(), Clock::now());
+        const std::lock_guard lock(recordingLock_);
+        recording_.append(piece.data(), piece.size(), Clock::now());
     }
 }

@@ -11,11 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/TimedRecording.h"
+
 struct pa_simple;
 
 class MonitorRecorder {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = TimedRecording::Clock;
 
     MonitorRecorder() = default;
     ~MonitorRecorder();
@@ -45,7 +47,6 @@ private:
 
     pa_simple* connection_ = nullptr;
     std::jthread thread_;
-    mutable std::mutex recording_;  // guards bytes_ while the thread records
-    std::vector<std::uint8_t> bytes_;
-    std::vector<std::pair<std::size_t, Clock::time_point>> arrivals_;  // end of each piece
+    mutable std::mutex recordingLock_;  // guards recording_ while the thread records
+    TimedRecording recording_;
 };
