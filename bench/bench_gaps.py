@@ -5,15 +5,18 @@ PipeWire's own player, pw-cat, side by side in one run.
 Both play the same block (bench_play writes it, pw-cat plays it from a WAV
 file), each on a null sink of its own: Veltrane on the default sink
 veltrane_test, pw-cat on a second one. Each sink's monitor is recorded by two
-recorders at once, a PulseAudio-protocol one (parec, in 100 ms pieces, so
-that it does not pull the graph to a shorter period) and PipeWire's own
-(pw-record --target SINK). A recorder loses a period of its own now and then;
-a gap is the sink's only when both of its recorders hear it at the same
-moment. A gap is any stretch where a recording leaves the block: silence, or
-the tone jumping to another place in the block. For each gap the bench says
-how long it was, what filled it, and where the tone went on: where it
-stopped (the player did not fill a period) or as if it had played on (the
-period was filled and lost on its way).
+recorders at once, a PulseAudio-protocol one (parec, in 100 ms pieces, so that
+it does not pull the graph to a shorter period) and PipeWire's own (pw-record
+--target SINK). A recorder loses a period of its own now and then; a gap is
+the sink's only when both of its recorders hear it at the same moment, and
+gaps that follow each other within 0.1 s are one break of the tone, which is
+what the bench counts. A gap is any stretch where a recording leaves the
+block: silence, or the tone jumping to another place in the block. For each
+gap the bench says how long it was, what filled it, and where the tone went
+on: where it stopped (the player did not fill a period) or as if it had played
+on (the period was filled and lost on its way). In each run both players'
+real-time threads share one CPU, another one each run, so that a CPU the
+machine takes away for a while hits both alike.
 
 Run it on the private PipeWire server of scripts/lib/private-sound.sh, whose
 graph is held at 1024 frames a period. A load command after the options runs
@@ -56,6 +59,10 @@ PIPE_SIZE = 1 << 20
 # PulseAudio recorder hears the sink a period (23 ms) after PipeWire's own,
 # and a busy machine delays either.
 SAME_MOMENT = 0.1
+# A gap of a sink that begins this soon after the end of the one before is
+# part of the same break of the tone: a stall of the graph may leave the tone for a period or two,
+# come back for one, and leave it again.
+BREAK = 0.1
 
 
 class Recorder:
@@ -297,9 +304,9 @@ class Load:
         self.runner.join()
 
 
-def scheduling_of(pid):
-    """Each thread of the process with its scheduling policy, where it is
-    not the ordinary one: "name FIFO/88"."""
+def real_time_threads(pid):
+    """Each thread of the process whose scheduling policy is not the ordinary
+    one: (thread id, name, "FIFO/88")."""
     policies = {1: "FIFO", 2: "RR"}
     threads = []
     for task in sorted(os.listdir(f"/proc/{pid}/task")):
@@ -313,8 +320,30 @@ def scheduling_of(pid):
         # rt_priority and policy are the 40th and 41st fields, 38th and 39th after the name.
         priority, policy = int(fields[37]), int(fields[38])
         if policy in policies:
-            threads.append(f"{name} {policies[policy]}/{priority}")
-    return ", ".join(threads) or "no real-time thread"
+            threads.append((int(task), name, f"{policies[policy]}/{priority}"))
+    return threads
+
+
+def scheduling_of(pid):
+    """The process's real-time threads: "name FIFO/88"."""
+    return ", ".join(f"{name} {policy}" for _, name, policy in real_time_threads(pid)) \
+        or "no real-time thread"
+
+
+def share_a_cpu(players, run):
+    """Puts both players' real-time threads on one CPU, another one each run.
+    A virtual CPU of a busy machine is now and then taken away for tens of
+    milliseconds, and a real-time thread stays on the CPU it last ran on: a
+    player whose thread happens to sit on such a CPU loses periods that the
+    other one does not, whichever player it is. On a CPU of their own they
+    meet the same stalls, and what differs between their counts is the
+    players'."""
+    cpus = sorted(os.sched_getaffinity(0))
+    cpu = cpus[(run - 1) % len(cpus)]
+    for _, pid in players.describe():
+        for thread, _, _ in real_time_threads(pid):
+            os.sched_setaffinity(thread, {cpu})
+    return cpu
 
 
 def pw_dump():
@@ -448,14 +477,32 @@ def record_run(players, seconds):
     return results
 
 
+def breaks_of(both):
+    """The gaps grouped into breaks of the tone: a gap that begins within
+    BREAK of the end of the one before it belongs to that one's break. One stall of the
+    graph may leave the tone once on one sink and twice on the other (a
+    period of other sound, a period of the tone, a period of silence); it is
+    one break on each."""
+    breaks = []
+    for gap in both:
+        moment, departure, _ = breaks[-1][-1] if breaks else (None, None, None)
+        if breaks and gap[0] - moment - departure.milliseconds() / 1000 <= BREAK:
+            breaks[-1].append(gap)
+        else:
+            breaks.append([gap])
+    return breaks
+
+
 def print_gaps(player, both, pulse_count, native_count):
-    print(f"  {player}: {len(both)} gaps heard by both recorders "
+    breaks = breaks_of(both)
+    print(f"  {player}: {len(breaks)} breaks, {len(both)} gaps heard by both recorders "
           f"(the PulseAudio recorder heard {pulse_count}, pw-record {native_count})")
-    for moment, native, pulse in both:
-        line = f"    at {moment:6.2f} s {native.describe()}"
-        if pulse.frames != native.frames:
-            line += f" (the PulseAudio recorder: {pulse.milliseconds():.1f} ms)"
-        print(line)
+    for gaps in breaks:
+        for number, (moment, native, pulse) in enumerate(gaps):
+            line = f"    {'at' if number == 0 else '  then at'} {moment:6.2f} s {native.describe()}"
+            if pulse.frames != native.frames:
+                line += f" (the PulseAudio recorder: {pulse.milliseconds():.1f} ms)"
+            print(line)
 
 
 def measure(arguments, folder):
@@ -469,25 +516,27 @@ def measure(arguments, folder):
                 print(f"the graph: {graph_settings(objects)}")
                 for name, pid in players.describe():
                     print(f"{name}: {scheduling_of(pid)}; its node: {node_of(pid, objects)}")
+            cpu = share_a_cpu(players, run)
             results = record_run(players, arguments.seconds)
         finally:
             played_on = players.stop()
         if not played_on:
             raise RuntimeError("a player ended before its recordings did")
         print(f"run {run} of {arguments.runs}, {arguments.seconds} s, "
-              f"load average {os.getloadavg()[0]:.1f}:")
+              f"load average {os.getloadavg()[0]:.1f}, both players' real-time threads on CPU {cpu}:")
         for player, (both, pulse_count, native_count) in results.items():
             print_gaps(player, both, pulse_count, native_count)
-            totals[player] += [native for _, native, _ in both]
+            totals[player] += [[native for _, native, _ in gaps] for gaps in breaks_of(both)]
         sys.stdout.flush()
     return totals
 
 
 def print_totals(totals, arguments):
-    print(f"gaps heard by both recorders of a sink in {arguments.runs} x {arguments.seconds} s:")
-    for player, gaps in totals.items():
-        lengths = ", ".join(f"{gap.milliseconds():.1f} ms" for gap in gaps)
-        print(f"  {player}: {len(gaps)}" + (f" ({lengths})" if lengths else ""))
+    print(f"breaks of the tone heard by both recorders of a sink in {arguments.runs} x {arguments.seconds} s:")
+    for player, breaks in totals.items():
+        lengths = ", ".join(" + ".join(f"{gap.milliseconds():.1f}" for gap in gaps) + " ms"
+                            for gaps in breaks)
+        print(f"  {player}: {len(breaks)}" + (f" ({lengths})" if lengths else ""))
     met = len(totals["Veltrane"]) <= len(totals["pw-cat"])
     print("goal, Veltrane's count no higher than pw-cat's: " + ("met" if met else "NOT met"))
 
