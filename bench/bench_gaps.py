@@ -130,13 +130,21 @@ def pulse_recorder(sink):
         "--format=u8", f"--rate={RATE}", "--channels=2", "--latency-msec=100", "--raw"])
 
 
+def raw_output_options():
+    """What pw-record needs to write bare samples to its standard output: an
+    older one (Debian 12's) writes them so by itself, a newer one (Debian
+    13's) only in its RAW mode, and takes "-" for a sound file otherwise."""
+    usage = subprocess.run(["pw-record", "--help"], capture_output=True, text=True)
+    return ["--raw"] if "--raw" in usage.stdout + usage.stderr else []
+
+
 def native_recorder(sink):
     # Without stream.capture.sink the session manager links a capture stream
     # whose target is a sink to the default sink's monitor instead.
     properties = f"{{ stream.capture.sink = true node.name = {recorder_name('native', sink)} }}"
     return Recorder("pw-record", [
         "pw-record", "--target", sink, "-P", properties, "--format", "u8", "--rate", str(RATE),
-        "--channels", "2", "--latency", "100ms", "-"])
+        "--channels", "2", "--latency", "100ms", *raw_output_options(), "-"])
 
 
 class Departure:
@@ -331,19 +339,26 @@ def scheduling_of(pid):
 
 
 def share_a_cpu(players, run):
-    """Puts both players' real-time threads on one CPU, another one each run.
+    """Puts both players' real-time threads on one CPU, another one each run,
+    and says where.
     A virtual CPU of a busy machine is now and then taken away for tens of
     milliseconds, and a real-time thread stays on the CPU it last ran on: a
     player whose thread happens to sit on such a CPU loses periods that the
     other one does not, whichever player it is. On a CPU of their own they
     meet the same stalls, and what differs between their counts is the
-    players'."""
+    players'. A player without a real-time thread (pw-cat on PipeWire 1.4)
+    is left where it is: an ordinary thread held to one CPU could not move
+    away from the build."""
     cpus = sorted(os.sched_getaffinity(0))
     cpu = cpus[(run - 1) % len(cpus)]
-    for _, pid in players.describe():
-        for thread, _, _ in real_time_threads(pid):
+    held = []
+    for name, pid in players.describe():
+        threads = real_time_threads(pid)
+        for thread, _, _ in threads:
             os.sched_setaffinity(thread, {cpu})
-    return cpu
+        if threads:
+            held.append(f"{name}'s")
+    return f"{' and '.join(held) or 'no'} real-time threads on CPU {cpu}"
 
 
 def pw_dump():
@@ -516,14 +531,14 @@ def measure(arguments, folder):
                 print(f"the graph: {graph_settings(objects)}")
                 for name, pid in players.describe():
                     print(f"{name}: {scheduling_of(pid)}; its node: {node_of(pid, objects)}")
-            cpu = share_a_cpu(players, run)
+            placement = share_a_cpu(players, run)
             results = record_run(players, arguments.seconds)
         finally:
             played_on = players.stop()
         if not played_on:
             raise RuntimeError("a player ended before its recordings did")
         print(f"run {run} of {arguments.runs}, {arguments.seconds} s, "
-              f"load average {os.getloadavg()[0]:.1f}, both players' real-time threads on CPU {cpu}:")
+              f"load average {os.getloadavg()[0]:.1f}, {placement}:")
         for player, (both, pulse_count, native_count) in results.items():
             print_gaps(player, both, pulse_count, native_count)
             totals[player] += [[native for _, native, _ in gaps] for gaps in breaks_of(both)]
