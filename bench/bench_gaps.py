@@ -379,7 +379,7 @@ def graph_settings(objects):
 
 def node_of(pid, objects):
     """The properties of the PipeWire node that the process made, that bear
-    on its periods."""
+    on its periods and on the thread that fills them."""
     def props(item):
         return (item.get("info") or {}).get("props") or {}
     clients = {item["id"]: props(item) for item in objects
@@ -388,7 +388,10 @@ def node_of(pid, objects):
         client = clients.get(props(item).get("client.id"), {})
         if item.get("type", "").endswith(":Node") and \
                 str(client.get("application.process.id")) == str(pid):
-            keys = ("node.latency", "node.rate", "node.lock-quantum", "node.force-quantum")
+            # An async node (PipeWire 1.2 on) is heard a period later than a
+            # synchronous one, and the graph does not wait for it.
+            keys = ("node.latency", "node.rate", "node.lock-quantum", "node.force-quantum",
+                    "node.async", "node.loop.name")
             return ", ".join(f"{key} {props(item)[key]}" for key in keys
                              if key in props(item)) or "no period or rate of its own"
     return "no node"
