@@ -550,7 +550,8 @@ def measure(arguments, folder):
 
 
 def print_totals(totals, arguments):
-    print(f"breaks of the tone heard by both recorders of a sink in {arguments.runs} x {arguments.seconds} s:")
+    print("breaks of the tone heard by both recorders of a sink in "
+          f"{arguments.runs} x {arguments.seconds} s:")
     for player, breaks in totals.items():
         lengths = ", ".join(" + ".join(f"{gap.milliseconds():.1f}" for gap in gaps) + " ms"
                             for gaps in breaks)
