@@ -341,6 +341,7 @@ def scheduling_of(pid):
 def share_a_cpu(players, run):
     """Puts both players' real-time threads on one CPU, another one each run,
     and says where.
+
     A virtual CPU of a busy machine is now and then taken away for tens of
     milliseconds, and a real-time thread stays on the CPU it last ran on: a
     player whose thread happens to sit on such a CPU loses periods that the
@@ -497,14 +498,17 @@ def record_run(players, seconds):
 
 def breaks_of(both):
     """The gaps grouped into breaks of the tone: a gap that begins within
-    BREAK of the end of the one before it belongs to that one's break. One stall of the
-    graph may leave the tone once on one sink and twice on the other (a
-    period of other sound, a period of the tone, a period of silence); it is
-    one break on each."""
+    BREAK of the end of the one before it belongs to that one's break. One
+    stall of the graph may leave the tone once on one sink and twice on the
+    other (a period of other sound, a period of the tone, a period of
+    silence); it is one break on each."""
+    def end(gap):
+        moment, departure, _ = gap
+        return moment + departure.milliseconds() / 1000
+
     breaks = []
     for gap in both:
-        moment, departure, _ = breaks[-1][-1] if breaks else (None, None, None)
-        if breaks and gap[0] - moment - departure.milliseconds() / 1000 <= BREAK:
+        if breaks and gap[0] - end(breaks[-1][-1]) <= BREAK:
             breaks[-1].append(gap)
         else:
             breaks.append([gap])
