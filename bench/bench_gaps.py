@@ -393,8 +393,10 @@ def node_of(pid, objects):
             # synchronous one, and the graph does not wait for it.
             keys = ("node.latency", "node.rate", "node.lock-quantum", "node.force-quantum",
                     "node.async", "node.loop.name")
-            return ", ".join(f"{key} {props(item)[key]}" for key in keys
-                             if key in props(item)) or "no period or rate of its own"
+            values = {key: props(item)[key] for key in keys if key in props(item)}
+            # As pw-dump writes them: true, not Python's True.
+            return ", ".join(f"{key} {value if isinstance(value, str) else json.dumps(value)}"
+                             for key, value in values.items()) or "no period or rate of its own"
     return "no node"
 
 
