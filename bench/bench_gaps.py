@@ -15,8 +15,9 @@ block: silence, or the tone jumping to another place in the block. For each
 gap the bench says how long it was, what filled it, and where the tone went
 on: where it stopped (the player did not fill a period) or as if it had played
 on (the period was filled and lost on its way). In each run both players'
-real-time threads share one CPU, another one each run, so that a CPU the
-machine takes away for a while hits both alike.
+real-time threads (a player without any: all its threads) share one CPU,
+another one each run, so that a CPU the machine takes away for a while hits
+both alike.
 
 Run it on the private PipeWire server of scripts/lib/private-sound.sh, whose
 graph is held at 1024 frames a period. A load command after the options runs
@@ -347,19 +348,24 @@ def share_a_cpu(players, run):
     player whose thread happens to sit on such a CPU loses periods that the
     other one does not, whichever player it is. On a CPU of their own they
     meet the same stalls, and what differs between their counts is the
-    players'. A player without a real-time thread (pw-cat on PipeWire 1.4)
-    is left where it is: an ordinary thread held to one CPU could not move
-    away from the build."""
+    players'. A player without a real-time thread (pw-cat on PipeWire 1.4,
+    whose one ordinary thread does all its work) has all its threads held
+    there: left free, the kernel moves them off a stalled CPU, where a
+    real-time thread stays, and the counts would tell the kinds of thread
+    apart rather than the players."""
     cpus = sorted(os.sched_getaffinity(0))
     cpu = cpus[(run - 1) % len(cpus)]
     held = []
     for name, pid in players.describe():
-        threads = real_time_threads(pid)
-        for thread, _, _ in threads:
+        threads = [thread for thread, _, _ in real_time_threads(pid)]
+        kind = "real-time threads"
+        if not threads:
+            threads = [int(task) for task in os.listdir(f"/proc/{pid}/task")]
+            kind = "threads"
+        for thread in threads:
             os.sched_setaffinity(thread, {cpu})
-        if threads:
-            held.append(f"{name}'s")
-    return f"{' and '.join(held) or 'no'} real-time threads on CPU {cpu}"
+        held.append(f"{name}'s {kind}")
+    return f"{' and '.join(held)} on CPU {cpu}"
 
 
 def pw_dump():
