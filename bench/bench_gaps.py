@@ -29,6 +29,7 @@ Usage: bench_gaps.py [--runs N] [--seconds S] BENCH_PLAY [LOAD-COMMAND ARGUMENT.
 import argparse
 import bisect
 import fcntl
+import functools
 import json
 import os
 import re
@@ -131,6 +132,7 @@ def pulse_recorder(sink):
         "--format=u8", f"--rate={RATE}", "--channels=2", "--latency-msec=100", "--raw"])
 
 
+@functools.cache
 def raw_output_options():
     """What pw-record needs to write bare samples to its standard output: an
     older one (Debian 12's) writes them so by itself, a newer one (Debian
