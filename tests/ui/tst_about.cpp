@@ -131,7 +131,7 @@ public:
         QFile file(askedFile());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    void release() { QFile(dir_.filePath("release")).open(QIODevice::WriteOnly); }
+    bool release() { return QFile(dir_.filePath("release")).open(QIODevice::WriteOnly); }
     // Once the ended opener is reaped, what the window makes of its end is
     // one turn of the event loop away.
     bool ended() const {
@@ -190,7 +190,8 @@ void TestAbout::opensItsLinksOnTheDesktop() {
 
     QLabel* link = control<QLabel>(label.toLatin1());
     const QObject releaser;
-    QTimer::singleShot(0, &releaser, [&opener] { opener.release(); });
+    bool released = false;
+    QTimer::singleShot(0, &releaser, [&opener, &released] { released = opener.release(); });
     if (key == 0) {
         QTest::mouseClick(link, Qt::LeftButton);
     } else {
@@ -198,6 +199,7 @@ void TestAbout::opensItsLinksOnTheDesktop() {
         QTest::keyClick(link, Qt::Key(key));
     }
     qputenv("PATH", path);
+    QTRY_VERIFY(released);
     if (openerExists) {
         QTRY_VERIFY(opener.ended());
         QCoreApplication::processEvents();
