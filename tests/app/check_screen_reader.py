@@ -21,45 +21,45 @@ from desktop_session import (Processes, ScreenReader, start_desktop, start_windo
                              wait_for)
 
 # A slider's value as the program says it, as Orca 43 writes the number
-# itself (with as many decimals as the slider's step has), and the share of
-# the slider's range that Orca 48 adds when the focus comes to it.
-SliderValue = collections.namedtuple("SliderValue", "text number percent", defaults=[None])
-PHASE_0 = SliderValue("0 degrees", "0.0", 0)
-FREQUENCY_1000 = SliderValue("1000 hertz", "1000", 5)
-# Position 63 of 126: 35.9868... dB.
-VOLUME_63 = SliderValue("35.99 decibels", "35.99", 85)
+# itself (with as many decimals as the slider's step has), and where the
+# value stands in the slider's range, which Orca 48 and later give as a share
+# when the focus comes to it.
+SliderValue = collections.namedtuple("SliderValue", "text number value minimum maximum",
+                                     defaults=[None, None, None])
+PHASE_0 = SliderValue("0 degrees", "0.0", 0, 0, 360)
+FREQUENCY_1000 = SliderValue("1000 hertz", "1000", 1000, 1, 20000)
+# Position 63 of 126: 35.9868... dB, of 42.0074... dB at 126.
+VOLUME_63 = SliderValue("35.99 decibels", "35.99", 35.9868, 0, 42.0074)
 
 
 class Orca43:
     """What Orca 43 says (Debian 12's, beside Qt 6.4). Qt 6.4 hands no
     announcement and no value text to the bus: the program's announcements
     reach Orca as notifications, which it speaks as sentences, and Orca writes
-    a slider's value as a number."""
+    a slider's value as a number. It ends what it says of a control with a
+    period."""
     push_button = "push button"
+    end = "."
 
     def button(self, name):
-        return [f"{name} {self.push_button}."]
+        return [f"{name} {self.push_button}{self.end}"]
 
-    @staticmethod
-    def slider(name, value):
-        return [f"{name} slider {value.number}."]
+    def slider(self, name, value):
+        return [f"{name} slider {value.number}{self.end}"]
 
     @staticmethod
     def slider_line(name, value):
         """The slider's braille line once its value changed."""
         return f"{name} {value.number} slider"
 
-    @staticmethod
-    def edit(name, text):
-        return [text, f"{name} text."]
+    def edit(self, name, text):
+        return [text, f"{name} text{self.end}"]
 
-    @staticmethod
-    def table(name, rows, columns):
-        return [f"{name}.", f"table with {rows} rows {columns} columns."]
+    def table(self, name, rows, columns):
+        return [f"{name}{self.end}", f"table with {rows} rows {columns} columns{self.end}"]
 
-    @staticmethod
-    def check_box(name):
-        return [f"{name} check box not checked."]
+    def check_box(self, name):
+        return [f"{name} check box not checked{self.end}"]
 
     @staticmethod
     def announced(text):
@@ -74,16 +74,29 @@ class Orca43:
         """A focused slider's value once it changed."""
         return self.announced(text)
 
-    # Orca reads the About window's description with its title as it opens.
-    about_window = "About dialog Veltrane v.1.3."
-    # Where am I in a table.
-    table_place = "column {column} of {columns} row {row} of {rows}."
+    def about_window(self):
+        """The About window's title and description, read as it opens."""
+        return f"About dialog Veltrane v.1.3{self.end}"
 
-    @staticmethod
-    def first_move_in_row(cells):
+    def alert(self):
+        """A message box's title, read as it appears."""
+        return f"alert Veltrane{self.end}"
+
+    def link(self, text):
+        return f"{text} link{self.end}"
+
+    def cell(self, heading, text):
+        """A cell reached along a row: its column's heading and its text."""
+        return f"{heading} column header {text}{self.end}"
+
+    def table_place(self, column, columns, row, rows):
+        """Where am I in a table."""
+        return f"column {column} of {columns} row {row} of {rows}{self.end}"
+
+    def first_move_in_row(self, cells):
         """What the first arrow along a table's row reads: the whole row, up
         to the cell it reaches."""
-        return cells
+        return [f"{cell}{self.end}" for cell in cells]
 
 
 class Orca48(Orca43):
@@ -93,47 +106,75 @@ class Orca48(Orca43):
     its selection, which Tab may or may not have made before Orca looks."""
     push_button = "button"
 
+    def slider(self, name, value):
+        return [f"{name} slider {value.text} {self.percent(value)} percent."]
+
     @staticmethod
-    def slider(name, value):
-        return [f"{name} slider {value.text} {value.percent} percent."]
+    def percent(value):
+        """The share of the range that Orca 48 gives: of the maximum."""
+        return int(100 * value.value / value.maximum)
 
     @staticmethod
     def slider_line(name, value):
         return f"{name} {value.text} slider"
 
-    @staticmethod
-    def edit(name, text):
-        return [f"{name} text.", (f"{text} selected.", f"{text}.")]
+    def edit(self, name, text):
+        return [f"{name} text{self.end}", (f"{text} selected{self.end}", f"{text}{self.end}")]
 
-    @staticmethod
-    def table(name, rows, columns):
-        return [f"{name}.", f"table with {rows} rows {columns} columns {name}"]
+    def table(self, name, rows, columns):
+        return [f"{name}{self.end}", f"table with {rows} rows {columns} columns {name}"]
 
     @staticmethod
     def announced(text):
         return text
 
     def new_caption(self, caption):
-        return f"{caption} {self.push_button}."
+        return f"{caption} {self.push_button}{self.end}"
 
     # Orca 48 reads a dialog's description twice as the dialog opens: as the
     # dialog's text and once more as its description.
-    about_window = "About dialog Veltrane v.1.3 Veltrane v.1.3."
-    table_place = "column {column} of {columns} row {row} of {rows}"
+    def about_window(self):
+        return f"About dialog Veltrane v.1.3 Veltrane v.1.3{self.end}"
 
-    @staticmethod
-    def first_move_in_row(cells):
+    def table_place(self, column, columns, row, rows):
+        return f"column {column} of {columns} row {row} of {rows}"
+
+    def first_move_in_row(self, cells):
         """The whole row, or only the cell reached: Orca 48 reads the row
         only where it had not yet taken in the table's current cell when the
         focus came to the table, which depends on how soon it did."""
-        return cells[-1:]
+        return super().first_move_in_row(cells)[-1:]
+
+
+class Orca51(Orca48):
+    """What Orca 51 says (beside Qt 6.11): Orca 48's words with no period of
+    its own at their end but for a slider's, a slider's share of its range
+    counted from its minimum, a focused button's new caption alone, and the
+    table named once."""
+    end = ""
+
+    @staticmethod
+    def percent(value):
+        """The share of the range from its minimum, whole percents."""
+        return int(100 * (value.value - value.minimum) / (value.maximum - value.minimum))
+
+    def table(self, name, rows, columns):
+        return [f"{name}", f"table with {rows} rows {columns} columns"]
+
+    def new_caption(self, caption):
+        return caption
+
+    def alert(self):
+        """A message box's title alone: its text comes as the program says it."""
+        return "Veltrane"
 
 
 def orca_in_use():
     """The words of the Orca that the checks start, by its version; one
-    before 48 speaks as 43 does."""
+    before 48 speaks as 43 does, one between 48 and 51 as 48 does."""
     from orca import orca_platform
-    return Orca48() if int(orca_platform.version.split(".")[0]) >= 48 else Orca43()
+    major = int(orca_platform.version.split(".")[0])
+    return Orca51() if major >= 51 else Orca48() if major >= 48 else Orca43()
 
 
 # The stops of the Tab walk from the Start button, in order: every control
@@ -351,13 +392,13 @@ def check_message_box(session):
     device; the box is read as it appears, and so is the one the Start button
     brings."""
     ok = session.says.button("OK")
-    session.hears("alert Veltrane.", "Can't open device.", *ok)
+    session.hears(session.says.alert(), "Can't open device.", *ok)
     session.press("Return")
     session.hears("Can't close device.", *ok)
     session.press("Return")
     session.hears(*session.says.button("Start"))
     session.press("space")
-    session.hears("alert Veltrane.", "Can't reset device.", *ok)
+    session.hears(session.says.alert(), "Can't reset device.", *ok)
 
 
 def check_about_window(session):
@@ -367,14 +408,14 @@ def check_about_window(session):
     session.hears(*session.says.button("Start"))
     session.walks_to("About")
     session.press("space")
-    session.hears(session.says.about_window, *session.says.button("OK"))
+    session.hears(session.says.about_window(), *session.says.button("OK"))
     logo = pyatspi.findDescendant(find("About", pyatspi.ROLE_DIALOG),
                                   lambda accessible: accessible.getRole() == pyatspi.ROLE_IMAGE)
     assert logo is not None and "Veltrane" in logo.name, f"the logo is named {logo and logo.name!r}"
     session.press("Tab")
-    session.hears("https://veltrane.example link.")
+    session.hears(session.says.link("https://veltrane.example"))
     session.press("Tab")
-    session.hears("hi@veltrane.example link.")
+    session.hears(session.says.link("hi@veltrane.example"))
 
 
 def check_table(session):
@@ -389,15 +430,15 @@ def check_table(session):
         session.hears(session.says.announced(f"Data point {row} captured."))
     session.walks_to("Data points", capture)
     session.press("Right")
-    session.hears(*session.says.first_move_in_row(["1000.", "35.9868109890716."]))
+    session.hears(*session.says.first_move_in_row(["1000", "35.9868109890716"]))
     session.press("Right")
-    session.hears("R Frequency column header 1000.")
+    session.hears(session.says.cell("R Frequency", "1000"))
     session.press("Left")
-    session.hears("L Volume column header 35.9868109890716.")
+    session.hears(session.says.cell("L Volume", "35.9868109890716"))
     session.press("Down")
     session.hears("2 row header L Volume column header")
     session.press("KP_Enter")
-    session.hears(session.says.table_place.format(column=3, columns=5, row=2, rows=7))
+    session.hears(session.says.table_place(column=3, columns=5, row=2, rows=7))
 
 
 def check_table_actions(session):

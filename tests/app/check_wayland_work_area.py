@@ -60,8 +60,10 @@ def view_rect(text):
 
 
 def view_of(graph, description):
-    """Where the view whose heading line matches the description lies, in logical pixels."""
-    found = re.search(r"View \d+ \([^\n]*" + description + r"[^\n]*\n(\s+position:[^\n]*)", graph)
+    """Where the view whose heading line matches the description lies, in
+    logical pixels. weston 16 numbers a view by its client, surface and
+    view ("View 2-1-1"), older ones by one number."""
+    found = re.search(r"View [\d-]+ \([^\n]*" + description + r"[^\n]*\n(\s+position:[^\n]*)", graph)
     return view_rect(found.group(1)) if found else None
 
 
