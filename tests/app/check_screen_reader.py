@@ -389,16 +389,18 @@ def check_edit_changes(session):
 
 def check_message_box(session):
     """Started without a sound server, the program says it cannot open the
-    device; the box is read as it appears, and so is the one the Start button
-    brings."""
+    device; the box is read as it appears, its text aloud, and so is the one
+    the Start button brings."""
     ok = session.says.button("OK")
-    session.hears(session.says.alert(), "Can't open device.", *ok)
+    session.hears(session.says.alert(), *ok)
+    session.hears_aloud("Can't open device.")
     session.press("Return")
-    session.hears("Can't close device.", *ok)
+    session.hears_aloud("Can't close device.", *ok)
     session.press("Return")
     session.hears(*session.says.button("Start"))
     session.press("space")
-    session.hears(session.says.alert(), "Can't reset device.", *ok)
+    session.hears(session.says.alert(), *ok)
+    session.hears_aloud("Can't reset device.")
 
 
 def check_about_window(session):
