@@ -79,8 +79,11 @@ TFormAbout::TFormAbout(QWidget* parent)
     // width the layout gives it, so that a wider stand-in font does not run
     // one label into the next.
     KeepEveryTextFitted(*this, LabelPlace::SizedToText);
-    // A screen reader opening the window reads its description with its title.
-    setAccessibleDescription(ui->Label1->text());
+    // A screen reader opening the window reads the texts in it that label
+    // nothing, where they have three words or more, once, with its title:
+    // the name and version are read as "Veltrane version 1.3".
+    ui->Label1->setAccessibleName(
+        ui->Label1->text().replace(QStringLiteral("v."), QStringLiteral("version ")));
     connect(ui->Label2, &TLinkLabel::clicked, this, &TFormAbout::Label2Click);
     connect(ui->Label3, &TLinkLabel::clicked, this, &TFormAbout::Label3Click);
     connect(ui->Button1, &QPushButton::clicked, this, &TFormAbout::Button1Click);

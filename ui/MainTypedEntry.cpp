@@ -70,8 +70,8 @@ void TMForm::numberEditKeyPress(const Channel& channel, QLineEdit& edit, int& bu
     copyToEditTextCopy(text);
     if (key == Enter) {
         (this->*applyTypedValue)(channel);
-        // An unreadable value is replaced by the slider's, which is heard as it is written.
-        if (edit.text() == text) AnnounceText(edit);
+        // An unreadable value is replaced by the slider's.
+        AnnounceAppliedText(edit, text);
         return;
     }
     if (!isNumberCharacter(key) ||
@@ -106,15 +106,16 @@ void TMForm::applyTypedPhase(const Channel& channel) {
 // A level so high that its power overflows lands on the loudest position.
 void TMForm::volumeEditKeyPress(const Channel& channel, char16_t& key) {
     if (key != Enter) return;
-    const std::optional<long double> level = TryTextToExtended(channel.volumeEdit->text());
-    if (!level) {
-        channel.volumeEdit->setText(IntToText(channel.volume->position()));
-        return;
+    QLineEdit& edit = *channel.volumeEdit;
+    const QString typed = edit.text();
+    const std::optional<long double> level = TryTextToExtended(typed);
+    if (level) {
+        // A slider that moves rewrites the readout.
+        channel.volume->setPosition(TruncToInt(VolumePositionFromDecibels(*level)));
+    } else {
+        edit.setText(IntToText(channel.volume->position()));
     }
-    const int positionBefore = channel.volume->position();
-    channel.volume->setPosition(TruncToInt(VolumePositionFromDecibels(*level)));
-    // A slider that moves rewrites the readout, which is heard as it is written.
-    if (channel.volume->position() == positionBefore) AnnounceText(*channel.volumeEdit);
+    AnnounceAppliedText(edit, typed);
 }
 
 void TMForm::RFreqEditKeyPress(char16_t& key) {

@@ -75,8 +75,9 @@ class Orca43:
         return self.announced(text)
 
     def about_window(self):
-        """The About window's title and description, read as it opens."""
-        return f"About dialog Veltrane v.1.3{self.end}"
+        """The About window's title and its name and version, read as it
+        opens."""
+        return f"About dialog Veltrane version 1.3{self.end}"
 
     def alert(self):
         """A message box's title, read as it appears."""
@@ -130,11 +131,6 @@ class Orca48(Orca43):
 
     def new_caption(self, caption):
         return f"{caption} {self.push_button}{self.end}"
-
-    # Orca 48 reads a dialog's description twice as the dialog opens: as the
-    # dialog's text and once more as its description.
-    def about_window(self):
-        return f"About dialog Veltrane v.1.3 Veltrane v.1.3{self.end}"
 
     def table_place(self, column, columns, row, rows):
         return f"column {column} of {columns} row {row} of {rows}"
@@ -359,9 +355,10 @@ def check_start_stop(session):
 
 
 def check_edit_changes(session):
-    """Enter applies a typed value, in the phase edit as it was typed and in
-    the volume edit as the volume slider's readout; a spin button steps the
-    frequency, with the focus on its slider or on its edit."""
+    """Enter applies a typed value: in the phase edit as it was typed and in
+    the volume edit as the volume slider's readout, heard once as the slider
+    moves; a spin button steps the frequency, with the focus on its slider or
+    on its edit."""
     import pyatspi
     session.hears(*session.says.button("Start"))
     session.walks_to("Phase Right in degrees")
@@ -383,8 +380,8 @@ def check_edit_changes(session):
     session.walks_to("Volume Right in decibels", "Frequency Right in hertz")
     session.type("20")
     session.press("Return")
-    readout = find("Volume Right in decibels", pyatspi.ROLE_TEXT).queryText()
-    session.hears(readout.getText(0, -1))
+    readout = find("Volume Right in decibels", pyatspi.ROLE_TEXT).queryText().getText(0, -1)
+    session.hears_once(readout, readout)
 
 
 def check_message_box(session):
@@ -404,13 +401,14 @@ def check_message_box(session):
 
 
 def check_about_window(session):
-    """The About window read as it opens, its links, and its logo named by
-    what it shows."""
+    """The About window read as it opens, its version once, its links, and
+    its logo named by what it shows."""
     import pyatspi
     session.hears(*session.says.button("Start"))
     session.walks_to("About")
     session.press("space")
-    session.hears(session.says.about_window(), *session.says.button("OK"))
+    session.hears_once(session.says.about_window(), "Veltrane version 1.3")
+    session.hears(*session.says.button("OK"))
     logo = pyatspi.findDescendant(find("About", pyatspi.ROLE_DIALOG),
                                   lambda accessible: accessible.getRole() == pyatspi.ROLE_IMAGE)
     assert logo is not None and "Veltrane" in logo.name, f"the logo is named {logo and logo.name!r}"

@@ -333,18 +333,19 @@ void TestWaveDevice::failsInTimeWhileServerIsFrozen() {
     QCOMPARE(StartWaveDevice(), "0");
     {
         FrozenServer server;
-        QVERIFY2(server.frozen(), "the private server's process id is unknown");
+        QVERIFY2(server.frozen(),
+                 "the private server's process id is unknown, or the server did not stop");
         const TimedOutcome stop = runTimed(Operation::Stop);
         QVERIFY2(stop.ms < callBoundMs, tookTooLong("stop", stop));
-        QCOMPARE(stop.status, "Can't stop device.");
+        QCOMPARE(QString::fromStdString(stop.status), "Can't stop device.");
         QCOMPARE(LastMmResult, MMSYSERR_ERROR);
         const TimedOutcome close = runTimed(Operation::Close);
         QVERIFY2(close.ms < callBoundMs, tookTooLong("close", close));
-        QCOMPARE(close.status, "Can't close device.");
+        QCOMPARE(QString::fromStdString(close.status), "Can't close device.");
         QCOMPARE(ToneBuffer, nullptr);
         const TimedOutcome open = runTimed(Operation::Open);
         QVERIFY2(open.ms < fallingBackOpenBoundMs, tookTooLong("open", open));
-        QCOMPARE(open.status, "Can't open device.");
+        QCOMPARE(QString::fromStdString(open.status), "Can't open device.");
         QCOMPARE(LastMmResult, MMSYSERR_ERROR);
     }
     // The device that failed to close is still open and closes once the server answers.

@@ -2,10 +2,13 @@
 // stopped for a while, and a throwaway server of a test's own that it may kill.
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <signal.h>
 
@@ -16,7 +19,10 @@
 inline QString suiteServerFolder() { return qEnvironmentVariable("VELTRANE_SOUND_SERVER"); }
 
 // Stops the suite's sound server for the life of the object, so that even a
-// failing test lets it go on.
+// failing test lets it go on. A stop signal only asks: a busy machine may let
+// the server's threads run on for a while and answer a request that the test
+// sends meanwhile, so the server counts as frozen once every thread of it
+// has stopped.
 class FrozenServer {
 public:
     FrozenServer() {
@@ -29,9 +35,33 @@ public:
     }
     FrozenServer(const FrozenServer&) = delete;
     FrozenServer& operator=(const FrozenServer&) = delete;
-    bool frozen() const { return pid_ > 0; }
+    // Waits, with a bound, until every thread of the server has stopped.
+    bool frozen() const {
+        if (pid_ <= 0) return false;
+        const QDeadlineTimer deadline(5'000);
+        while (!allThreadsStopped()) {
+            if (deadline.hasExpired()) return false;
+            QThread::msleep(1);
+        }
+        return true;
+    }
 
 private:
+    // A thread's state is the first field after its name, which ends with
+    // the line's last ')'; 'T' is stopped by a signal.
+    bool allThreadsStopped() const {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid_);
+        const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& thread : threads) {
+            QFile stat(tasks + "/" + thread + "/stat");
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            const QByteArray line = stat.readAll();
+            const qsizetype nameEnd = line.lastIndexOf(')');
+            if (nameEnd < 0 || line.mid(nameEnd + 2, 1) != "T") return false;
+        }
+        return !threads.isEmpty();
+    }
+
     pid_t pid_ = 0;
 };
 

@@ -171,7 +171,8 @@ void TestFaults::frozenServerFailsInTimeAndTheProgramGoesOn() {
     const HWAVEOUT frozenDevice = driver_->backend().lastOpenedDevice();
     {
         FrozenServer server;
-        QVERIFY2(server.frozen(), "the private server's process id is unknown");
+        QVERIFY2(server.frozen(),
+                 "the private server's process id is unknown, or the server did not stop");
         const qint64 stopMs = msTakenBy([&] { startButton().click(); });
         QCOMPARE(driver_->texts(), QStringList{"Can't stop device."});
         QCOMPARE(startButton().text(), "Stop");
@@ -205,7 +206,8 @@ void TestFaults::failedStopLeavesTheToneAsTheWindowSays() {
     QCOMPARE(startButton().text(), "Stop");
     {
         FrozenServer server;
-        QVERIFY2(server.frozen(), "the private server's process id is unknown");
+        QVERIFY2(server.frozen(),
+                 "the private server's process id is unknown, or the server did not stop");
         startButton().click();
         QCOMPARE(driver_->texts(), QStringList{"Can't stop device."});
         QCOMPARE(startButton().text(), "Stop");

@@ -12,6 +12,8 @@ private slots:
     void scaleInRoom();
     void grantedSize_data();
     void grantedSize();
+    void workArea_data();
+    void workArea();
 };
 
 void TestFormSize::scaleInRoom_data() {
@@ -66,6 +68,40 @@ void TestFormSize::grantedSize() {
     QFETCH(qreal, ratio);
     QFETCH(QSize, granted);
     QCOMPARE(GrantedSizeWithin(wanted, limit, ratio), granted);
+}
+
+// Screens of 1920 x 1080 and 1366 x 768 pixels, with a 32-pixel panel at the
+// top, at the left (48 pixels) or at the bottom, in logical pixels as Qt
+// reports them.
+void TestFormSize::workArea_data() {
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("no panel") << QRect(0, 0, 1920, 1080) << QRect(0, 0, 1920, 1080) << 1.0
+                              << QRect(0, 0, 1920, 1080);
+    QTest::newRow("top panel, 100 %")
+        << QRect(0, 0, 1920, 1080) << QRect(0, 32, 1920, 1048) << 1.0 << QRect(0, 32, 1920, 1048);
+    QTest::newRow("top panel, 200 %")
+        << QRect(0, 0, 960, 540) << QRect(0, 16, 960, 524) << 2.0 << QRect(0, 16, 960, 524);
+    QTest::newRow("top panel, 125 %, rounded a pixel past the screen")
+        << QRect(0, 0, 1093, 614) << QRect(0, 26, 1093, 589) << 1.25 << QRect(0, 26, 1093, 589);
+    QTest::newRow("bottom panel, 200 %")
+        << QRect(0, 0, 960, 540) << QRect(0, 0, 960, 524) << 2.0 << QRect(0, 0, 960, 524);
+    QTest::newRow("top panel, 200 %, corner in the screen's pixels")
+        << QRect(0, 0, 960, 540) << QRect(0, 32, 960, 524) << 2.0 << QRect(0, 16, 960, 524);
+    QTest::newRow("top panel, 125 %, corner in the screen's pixels")
+        << QRect(0, 0, 1093, 614) << QRect(0, 32, 1093, 589) << 1.25 << QRect(0, 26, 1093, 589);
+    QTest::newRow("left panel, 200 %, corner in the screen's pixels")
+        << QRect(0, 0, 960, 540) << QRect(48, 0, 936, 540) << 2.0 << QRect(24, 0, 936, 540);
+}
+
+void TestFormSize::workArea() {
+    QFETCH(QRect, screen);
+    QFETCH(QRect, available);
+    QFETCH(qreal, ratio);
+    QFETCH(QRect, area);
+    QCOMPARE(LogicalWorkArea(screen, available, ratio), area);
 }
 
 QTEST_APPLESS_MAIN(TestFormSize)

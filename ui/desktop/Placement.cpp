@@ -23,27 +23,12 @@ QMargins frameMargins(const QWidget& window) {
     return window.windowHandle() != nullptr ? window.windowHandle()->frameMargins() : QMargins();
 }
 
-// The screen less the desktop's panels, in logical pixels. Qt 6.11 scales
-// the work area's size to logical pixels but leaves its corner's distance
-// from the screen's corner in the screen's own pixels, so that at a scale
-// over 1 an area below a top panel runs out of the screen; such a distance
-// is scaled here as the size is.
-QRect availableArea(const QScreen& screen) {
-    const QRect whole = screen.geometry();
-    QRect area = screen.availableGeometry();
-    if (whole.contains(area)) return area;
-    const QPointF fromCorner =
-        QPointF(area.topLeft() - whole.topLeft()) / screen.devicePixelRatio();
-    area.moveTopLeft(whole.topLeft() + fromCorner.toPoint());
-    return area.intersected(whole);
-}
-
 // At a scale of a fraction every logical place and size is rounded from the
 // screen's pixels, and the frame's sides too: one logical pixel kept free at
 // each edge keeps the rounded frame inside the work area.
 QRect workArea(const QScreen& screen) {
-    const QRect area = availableArea(screen);
     const qreal ratio = screen.devicePixelRatio();
+    const QRect area = LogicalWorkArea(screen.geometry(), screen.availableGeometry(), ratio);
     return ratio == std::floor(ratio) ? area : area.marginsRemoved(QMargins(1, 1, 1, 1));
 }
 
@@ -197,6 +182,12 @@ private:
 };
 
 }  // namespace
+
+QRect LogicalWorkArea(const QRect& screen, const QRect& available, qreal ratio) {
+    if (screen.adjusted(-1, -1, 1, 1).contains(available)) return available;
+    const QPointF fromCorner = QPointF(available.topLeft() - screen.topLeft()) / ratio;
+    return QRect(screen.topLeft() + fromCorner.toPoint(), available.size());
+}
 
 QPoint CentredOuterOrigin(const QRect& area, const QSize& outer) {
     return {area.x() + (area.width() - outer.width()) / 2,

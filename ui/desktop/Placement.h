@@ -23,6 +23,15 @@ class QRect;
 class QScrollArea;
 class QWidget;
 
+// The screen's work area (the screen less the desktop's panels) in logical
+// pixels, from the `available` area that Qt reports on the `screen` at its
+// pixel `ratio`. Qt rounds the area's corner and its size each on its own,
+// which may take it a pixel past the screen's edge. Qt 6.11 leaves the
+// distance of the area's corner from the screen's in the screen's own pixels,
+// so that at a scale over 1 the area runs out of the screen: that distance
+// is then scaled as the size is.
+QRect LogicalWorkArea(const QRect& screen, const QRect& available, qreal ratio);
+
 // The top-left corner of a window of outer size `outer` centred in `area`,
 // with integer division.
 QPoint CentredOuterOrigin(const QRect& area, const QSize& outer);

@@ -95,14 +95,17 @@ void TEdit::typeEach(const QString& text) {
     }
 }
 
-// Orca 43 reads the whole text of an update that leaves it as it was; Orca
-// 48 reads only what an update changed, here nothing. Where Qt has
-// announcements (6.8 on), the text is announced instead.
-void AnnounceText(QLineEdit& edit) {
+// Orca 43 reads a text that the program rewrites as it is written, and the
+// whole text of an update that leaves it as it was. Orca 48 reads neither:
+// of an update only what it changed, here nothing, and a rewrite only where
+// a key of the user's typed it. Where Qt has announcements (6.8 on), the
+// text is announced either way.
+void AnnounceAppliedText(QLineEdit& edit, const QString& before) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleAnnouncementEvent event(&edit, edit.text());
 #else
-    QAccessibleTextUpdateEvent event(&edit, 0, edit.text(), edit.text());
+    if (edit.text() != before) return;
+    QAccessibleTextUpdateEvent event(&edit, 0, before, before);
 #endif
     QAccessible::updateAccessibility(&event);
 }

@@ -30,6 +30,7 @@ private:
     KeyPressHandler keyPress_;
 };
 
-// Has a screen reader read the edit's text anew, as it reads a text that
-// changes: for a value that Enter applied as it stands, whose text stays.
-void AnnounceText(QLineEdit& edit);
+// Has a screen reader read the edit's text once after Enter applied the value
+// typed in it, whether the text stayed as it was `before` Enter or the
+// program rewrote it.
+void AnnounceAppliedText(QLineEdit& edit, const QString& before);
