@@ -60,6 +60,9 @@ private slots:
     void mixerButtonStartsTheDesktopsMixer();
     void opensCentredFixedWithStartFocused();
     void startButtonTogglesItsCaption();
+    void keysPressTheFocusedButton_data();
+    void keysPressTheFocusedButton();
+    void heldEnterPressesOnce();
     void closingWhilePlayingStopsWithoutMessage();
     void writesThePhaseInDegrees_data();
     void writesThePhaseInDegrees();
@@ -447,6 +450,58 @@ void TestMainWindow::startButtonTogglesItsCaption() {
         QCOMPARE(form.ui.StartButton->text(), caption);
     }
     QVERIFY(driver_->messages().empty());
+}
+
+void TestMainWindow::keysPressTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("presses");
+    const Qt::KeyboardModifiers none;
+    for (const char* button : {"StartButton", "BitBtn1", "Button1", "Button2", "Button3"}) {
+        QTest::addRow("%s, Return", button) << button << int(Qt::Key_Return) << none << 1;
+        QTest::addRow("%s, keypad Enter", button)
+            << button << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1;
+        QTest::addRow("%s, Space", button) << button << int(Qt::Key_Space) << none << 1;
+    }
+    // Enter with Ctrl or Shift means something else to the desktop, or nothing.
+    QTest::newRow("Ctrl+Return") << "StartButton" << int(Qt::Key_Return)
+                                 << Qt::KeyboardModifiers(Qt::ControlModifier) << 0;
+}
+
+void TestMainWindow::keysPressTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, presses);
+    TMForm& form = createWindow();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* pressed = form.findChild<QPushButton*>(button);
+    QVERIFY(pressed != nullptr);
+    pressed->setFocus();
+    const QSignalSpy clicks(pressed, &QPushButton::clicked);
+
+    QTest::keyClick(pressed, Qt::Key(key), modifiers);
+
+    QCOMPARE(clicks.count(), presses);
+}
+
+// A held key repeats its press; the button is pressed once, as a held Space presses it.
+void TestMainWindow::heldEnterPressesOnce() {
+    TMForm& form = createWindow();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.ui.StartButton->setFocus();
+    const QSignalSpy clicks(form.ui.StartButton, &QPushButton::clicked);
+
+    for (const bool repeated : {false, true, true}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), repeated);
+        QApplication::sendEvent(form.ui.StartButton, &press);
+    }
+
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(form.ui.StartButton->text(), QStringLiteral("Stop"));
 }
 
 void TestMainWindow::closingWhilePlayingStopsWithoutMessage() {
