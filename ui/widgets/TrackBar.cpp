@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -138,6 +139,14 @@ void TTrackBar::mousePressEvent(QMouseEvent* event) {
                       event->button(), event->buttons(), event->modifiers());
     QSlider::mousePressEvent(&moved);
     event->setAccepted(moved.isAccepted());
+}
+
+// Qt's slider hands on a turn that moves it no further, and the form around
+// it would scroll: a user who turns the wheel on the slider they are using
+// must not see the window move at its end.
+void TTrackBar::wheelEvent(QWheelEvent* event) {
+    QSlider::wheelEvent(event);
+    if (hasFocus()) event->accept();
 }
 
 // A handler may open a modal box and so re-enter event(); counting down one
