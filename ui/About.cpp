@@ -118,8 +118,9 @@ void TFormAbout::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-// Centred on the primary display's work area, by the window's outer size.
-void TFormAbout::FormShow() { placement_->Centre(); }
+// Centred on the primary display by the window's outer size, inside its work
+// area: moved off a panel only where it would run under one.
+void TFormAbout::FormShow() { placement_->Centre(CentredOn::Display); }
 
 void TFormAbout::Label2Click() {
     OpenOnDesktop(QUrl(webAddress),

@@ -33,10 +33,10 @@ private:
     QStringList messages;
 };
 
-// Where the window's outer frame belongs on the primary display, by the
-// display's work area and with integer division.
+// Where the window's outer frame belongs on the primary display, centred on
+// it with integer division (here the display has no panels).
 static QPoint centredFrameOrigin(const QWidget& window) {
-    const QRect display = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect display = QGuiApplication::primaryScreen()->geometry();
     const QSize outer = window.frameGeometry().size();
     return {display.x() + (display.width() - outer.width()) / 2,
             display.y() + (display.height() - outer.height()) / 2};

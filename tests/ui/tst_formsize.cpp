@@ -3,8 +3,8 @@
 #include "ui/desktop/FormScale.h"
 #include "ui/desktop/Placement.h"
 
-// How large a form is drawn in the room a screen leaves it, and the sizes a
-// window can be given there.
+// How large a form is drawn in the room a screen leaves it, the sizes a
+// window can be given there, and where a window centred on the display opens.
 class TestFormSize : public QObject {
     Q_OBJECT
 private slots:
@@ -12,6 +12,8 @@ private slots:
     void scaleInRoom();
     void grantedSize_data();
     void grantedSize();
+    void centredOnTheDisplay_data();
+    void centredOnTheDisplay();
 };
 
 void TestFormSize::scaleInRoom_data() {
@@ -66,6 +68,37 @@ void TestFormSize::grantedSize() {
     QFETCH(qreal, ratio);
     QFETCH(QSize, granted);
     QCOMPARE(GrantedSizeWithin(wanted, limit, ratio), granted);
+}
+
+// A 1024 x 768 display and the About window's frame, 383 x 202, unless a
+// row gives another.
+void TestFormSize::centredOnTheDisplay_data() {
+    QTest::addColumn<QRect>("workArea");
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QPoint>("origin");
+    const QSize about(383, 202);
+    QTest::newRow("no panel") << QRect(0, 0, 1024, 768) << about << QPoint(320, 283);
+    QTest::newRow("a panel at the bottom, clear of the window")
+        << QRect(0, 0, 1024, 728) << about << QPoint(320, 283);
+    QTest::newRow("a panel at the top, clear of the window")
+        << QRect(0, 32, 1024, 736) << about << QPoint(320, 283);
+    QTest::newRow("a panel at the left, clear of the window")
+        << QRect(48, 0, 976, 768) << about << QPoint(320, 283);
+    QTest::newRow("a panel at the bottom, under the window: moved up")
+        << QRect(0, 0, 1024, 728) << QSize(383, 700) << QPoint(320, 28);
+    QTest::newRow("a panel at the top, under the window: moved down")
+        << QRect(0, 32, 1024, 736) << QSize(383, 720) << QPoint(320, 32);
+    QTest::newRow("a panel at the left, under the window: moved right")
+        << QRect(400, 0, 624, 768) << about << QPoint(400, 283);
+    QTest::newRow("larger than the work area: at its top left")
+        << QRect(0, 32, 1024, 736) << QSize(1100, 800) << QPoint(0, 32);
+}
+
+void TestFormSize::centredOnTheDisplay() {
+    QFETCH(QRect, workArea);
+    QFETCH(QSize, outer);
+    QFETCH(QPoint, origin);
+    QCOMPARE(DisplayCentredOrigin(QRect(0, 0, 1024, 768), workArea, outer), origin);
 }
 
 QTEST_APPLESS_MAIN(TestFormSize)

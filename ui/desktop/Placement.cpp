@@ -89,6 +89,13 @@ int scrolledTo(int start, int length, int shown, int room) {
     return shown;
 }
 
+// The nearest top-left corner at which `outer` lies inside `area`, its own
+// where it does; the area's top left where it is too large for it.
+QPoint movedInside(const QRect& area, const QRect& outer) {
+    return {qBound(area.left(), outer.left(), area.right() + 1 - outer.width()),
+            qBound(area.top(), outer.top(), area.bottom() + 1 - outer.height())};
+}
+
 // The wheel event the program sends on for `event`, in another place, turn or
 // modifiers: a new event of the program's, not the user's own.
 QWheelEvent resent(const QWheelEvent& event, QPointF position, QPoint angleDelta, QPoint pixelDelta,
@@ -187,6 +194,10 @@ QPoint CentredOuterOrigin(const QRect& area, const QSize& outer) {
             area.y() + (area.height() - outer.height()) / 2};
 }
 
+QPoint DisplayCentredOrigin(const QRect& display, const QRect& workArea, const QSize& outer) {
+    return movedInside(workArea, QRect(CentredOuterOrigin(display, outer), outer));
+}
+
 bool SizeGranted(int length, qreal ratio) {
     const int step = std::max(1, qRound(ratio));
     return qRound(length * ratio) % step == 0;
@@ -225,9 +236,10 @@ WindowPlacement::WindowPlacement(QWidget& window, QWidget* form, FormScaled form
     if (const QScreen* screen = window.screen()) fit(*screen);
 }
 
-void WindowPlacement::Centre() {
+void WindowPlacement::Centre(CentredOn on) {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary == nullptr) return;
+    centredOn_ = on;
     centreWhenFramed_ = ownFrame().isNull();
     fit(*primary);
     centre(*primary);
@@ -303,7 +315,10 @@ void WindowPlacement::placeFrameAt(const QPoint& origin) {
 }
 
 void WindowPlacement::centre(const QScreen& screen) {
-    placeFrameAt(CentredOuterOrigin(workArea(screen), size_.grownBy(frame_)));
+    const QSize outer = size_.grownBy(frame_);
+    placeFrameAt(centredOn_ == CentredOn::Display
+                     ? DisplayCentredOrigin(screen.geometry(), workArea(screen), outer)
+                     : CentredOuterOrigin(workArea(screen), outer));
     centred_ = true;
 }
 
@@ -312,8 +327,7 @@ void WindowPlacement::keepInside(const QScreen& screen) {
     const QRect outer(window_.geometry().topLeft() - QPoint(frame_.left(), frame_.top()),
                       size_.grownBy(frame_));
     if (area.contains(outer)) return;
-    placeFrameAt({qBound(area.left(), outer.left(), area.right() + 1 - outer.width()),
-                  qBound(area.top(), outer.top(), area.bottom() + 1 - outer.height())});
+    placeFrameAt(movedInside(area, outer));
     centred_ = false;
 }
 
