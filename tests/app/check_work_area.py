@@ -217,14 +217,19 @@ class Desktop:
         return Rect(box.x, box.y, box.width, box.height)
 
     def in_view(self, accessible):
-        """Whole in the view, or as much of it as the view has room for."""
+        """Whole in the view, or as much of it as the view has room for; of a
+        slider wider than the view, its whole height and the part of its width
+        around its thumb, which the accessibility bus does not place (the
+        offscreen tst_scrolledform checks the thumb itself)."""
         control, view = self.extents(accessible), self.extents(self.view)
 
         def shown(start, length, view_start, view_length):
             seen = min(start + length, view_start + view_length) - max(start, view_start)
             return seen == min(length, view_length)
-        return (shown(control.x, control.width, view.x, view.width) and
-                shown(control.y, control.height, view.y, view.height))
+        across = shown(control.x, control.width, view.x, view.width)
+        if accessible.getRole() == self.atspi.ROLE_SLIDER and control.width > view.width:
+            across = self.shown_part(accessible) is not None
+        return across and shown(control.y, control.height, view.y, view.height)
 
     def scrolls(self):
         return not inside(self.extents(self.form), self.extents(self.view))

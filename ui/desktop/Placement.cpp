@@ -3,6 +3,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QRect>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -96,6 +97,24 @@ QPoint movedInside(const QRect& area, const QRect& outer) {
             qBound(area.top(), outer.top(), area.bottom() + 1 - outer.height())};
 }
 
+// What goes with a control in its group: the captions that name it, then
+// the group's other controls that Tab reaches.
+QList<const QWidget*> companionsOf(const QWidget& control) {
+    QList<const QWidget*> captions;
+    QList<const QWidget*> stops;
+    const auto siblings =
+        control.parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (const QWidget* sibling : siblings) {
+        if (sibling == &control || sibling->isHidden()) continue;
+        const auto* label = qobject_cast<const QLabel*>(sibling);
+        if (label != nullptr && label->buddy() == &control)
+            captions << sibling;
+        else if (label == nullptr && (sibling->focusPolicy() & Qt::TabFocus) != 0)
+            stops << sibling;
+    }
+    return captions + stops;
+}
+
 // The wheel event the program sends on for `event`, in another place, turn or
 // modifiers: a new event of the program's, not the user's own.
 QWheelEvent resent(const QWheelEvent& event, QPointF position, QPoint angleDelta, QPoint pixelDelta,
@@ -172,13 +191,39 @@ protected:
     }
 
 private:
+    QRect inForm(const QWidget& control, const QRect& part) const {
+        return {control.mapTo(widget(), part.topLeft()), part.size()};
+    }
+
+    bool fitsTheView(const QRect& place) const {
+        return place.width() <= viewport()->width() && place.height() <= viewport()->height();
+    }
+
+    // All of the control where the view has room for it. A slider wider than
+    // the view shows its thumb, where the focus is (a slider gives the
+    // thumb's place as its cursor's), with the slider's height above and
+    // below it, and with them what of its group the view has room for: a
+    // caption that names it first, then its edit.
+    QRect placeToShow(const QWidget& control) const {
+        const QRect whole = inForm(control, control.rect());
+        if (fitsTheView(whole) || qobject_cast<const QAbstractSlider*>(&control) == nullptr)
+            return whole;
+        const QRect thumb = control.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QRect shown = inForm(control, QRect(thumb.x(), 0, thumb.width(), control.height()));
+        for (const QWidget* companion : companionsOf(control)) {
+            const QRect together = shown | inForm(*companion, companion->rect());
+            if (fitsTheView(together)) shown = together;
+        }
+        return shown;
+    }
+
     bool scrolls() const {
         return horizontalScrollBar()->maximum() > 0 || verticalScrollBar()->maximum() > 0;
     }
 
     void showWhole(const QWidget* control) {
         if (control == nullptr || widget() == nullptr || !widget()->isAncestorOf(control)) return;
-        const QRect place(control->mapTo(widget(), QPoint()), control->size());
+        const QRect place = placeToShow(*control);
         const QRect shown(-widget()->pos(), viewport()->size());
         horizontalScrollBar()->setValue(
             scrolledTo(place.x(), place.width(), shown.x(), shown.width()));

@@ -121,6 +121,13 @@ bool TTrackBar::event(QEvent* event) {
     return handled;
 }
 
+QVariant TTrackBar::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query != Qt::ImCursorRectangle) return QSlider::inputMethodQuery(query);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+}
+
 // Qt's slider pages only on a press on its groove, a few pixels high, where
 // the user expects a press anywhere on the track beside the thumb to page; so
 // such a press is taken to the groove in the same column. Below or above the

@@ -34,6 +34,8 @@ public:
     void setPosition(int position);
 
     bool event(QEvent* event) override;
+    // Its cursor, for what keeps the focus in view, is the thumb.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
