@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     try {
         TMForm mainWindow;
         MForm = &mainWindow;
-        TFormAbout formAbout;
+        TFormAbout formAbout(&mainWindow);
         FormAbout = &formAbout;
         mainWindow.show();
         QApplication::exec();

@@ -2,6 +2,7 @@
 
 #include <QHideEvent>
 #include <QShowEvent>
+#include <QWindow>
 #include <initializer_list>
 
 #include "ui/Messages.h"
@@ -49,10 +50,13 @@ QPixmap logoOn(const QColor& window, qreal ratio) {
 
 }  // namespace
 
-TFormAbout::TFormAbout(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      ui(std::make_unique<Ui::TFormAbout>()) {
+// The owner is no parent: the window would then share its fonts and styles,
+// and its controls would count among the owner's.
+TFormAbout::TFormAbout(QWidget* owner)
+    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TFormAbout>()),
+      owner_(owner) {
     loadResources();
     // The controls keep the layout's size and places in a form of their own,
     // which the window shows whole where the desktop has room for it.
@@ -104,6 +108,9 @@ void TFormAbout::Present() {
 // the window system's (e.g. after minimising), and Qt 6.8 shows a dialog
 // anew, with a show event of its own, each time it is shown while open.
 void TFormAbout::showEvent(QShowEvent* event) {
+    // The window system reads the owner as the window maps, just after this.
+    if (owner_ != nullptr && owner_->windowHandle() != nullptr)
+        windowHandle()->setTransientParent(owner_->windowHandle());
     if (!event->spontaneous() && !open_) FormShow();
     open_ = true;
     QDialog::showEvent(event);
@@ -114,8 +121,9 @@ void TFormAbout::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-// Centred on the primary display's work area, by the window's outer size.
-void TFormAbout::FormShow() { placement_->Centre(); }
+// Centred on the primary display by the window's outer size, inside its work
+// area: moved off a panel only where it would run under one.
+void TFormAbout::FormShow() { placement_->Centre(CentredOn::Display); }
 
 void TFormAbout::Label2Click() {
     OpenOnDesktop(QUrl(webAddress),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <memory>
 
 class WindowPlacement;
@@ -14,7 +15,9 @@ class TFormAbout;
 class TFormAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormAbout(QWidget* parent = nullptr);
+    // Shown as the `owner`'s dialog: the desktop's task bar lists the owner
+    // alone, and the window manager keeps this window above it.
+    explicit TFormAbout(QWidget* owner = nullptr);
     ~TFormAbout() override;
 
     // The About button's action: shows the window beside the main window, or
@@ -32,6 +35,7 @@ private:
     void Button1Click();
 
     std::unique_ptr<Ui::TFormAbout> ui;
+    QPointer<QWidget> owner_;
     WindowPlacement* placement_ = nullptr;
     // Shown and not closed since, minimised too.
     bool open_ = false;

@@ -106,13 +106,20 @@ void ShowViewBackground(QLabel& picture, qreal ratio) {
     const auto edge = [ratio](int at) { return static_cast<int>(std::lround(at * ratio)); };
     QImage shown(edge(dots.width()), edge(dots.height()), QImage::Format_RGB32);
     shown.fill(Qt::white);
+    // Below 100 % the last row's or column's block can round onto the
+    // picture's far edge; it is then drawn on the picture's last pixel.
+    const auto block = [&](int x, int y) {
+        const QPoint first(std::min(edge(x), shown.width() - 1),
+                           std::min(edge(y), shown.height() - 1));
+        return QRect(first, QPoint(std::max(first.x(), edge(x + 1) - 1),
+                                   std::max(first.y(), edge(y + 1) - 1)));
+    };
     for (int y = 0; y < dots.height(); ++y) {
         for (int x = 0; x < dots.width(); ++x) {
             if (dots.pixel(x, y) != qRgb(0, 0, 0)) continue;
-            const QRect block(QPoint(edge(x), edge(y)), QPoint(std::max(edge(x), edge(x + 1) - 1),
-                                                               std::max(edge(y), edge(y + 1) - 1)));
-            for (int row = block.top(); row <= block.bottom(); ++row)
-                for (int column = block.left(); column <= block.right(); ++column)
+            const QRect dot = block(x, y);
+            for (int row = dot.top(); row <= dot.bottom(); ++row)
+                for (int column = dot.left(); column <= dot.right(); ++column)
                     shown.setPixel(column, row, qRgb(0, 0, 0));
         }
     }

@@ -13,7 +13,8 @@ and the sound plays. While it plays, the wheel over each slider that shows
 and over the window's middle scrolls the form and leaves the tone as it was,
 unless the slider has the focus; on a form that does not scroll, the slider
 under the pointer takes the wheel. Tab brings each control it reaches into
-view. The About window lies inside the work area too.
+view. The About window lies inside the work area too, centred on the
+display where it lies inside the work area there.
 
 Usage: check_work_area.py <program> <screen> [<picture>]
 with <screen> a name from SCREENS; <picture>, when given, receives a picture
@@ -152,20 +153,35 @@ def centred(frame, area, scale):
             gaps(frame.y, frame.height, area.y, area.height) <= 3 * scale)
 
 
-def wait_inside_work_area(window_id, title, area, scale=None):
+def wait_inside_work_area(window_id, title, area, scale=None, centred_in=None):
     """The window's frame once it lies inside the work area, and centred in
-    it when a scale is given: the window manager may show a window somewhere
+    it when a scale is given (or in what `centred_in` gives for the frame,
+    where that is not None): the window manager may show a window somewhere
     else first, for a moment, before the program's own place takes hold."""
+    centred_in = centred_in or (lambda frame: area)
+
     def placed():
         frame, _ = frame_of(window_id)
+        target = None if scale is None else centred_in(frame)
         return frame if inside(frame, area) and (
-            scale is None or centred(frame, area, scale)) else None
+            target is None or centred(frame, target, scale)) else None
     try:
         return wait_for(placed, f"the {title} window inside the work area")
     except AssertionError:
         raise AssertionError(f"the {title} window's frame {frame_of(window_id)[0]} "
                              f"leaves the work area {area}"
-                             f"{'' if scale is None else ' or is not centred in it'}") from None
+                             f"{'' if scale is None else ' or is not centred where it belongs'}"
+                             ) from None
+
+
+def on_display_where_inside(display, area):
+    """Where About belongs: centred on the display, where a frame of its size
+    lies inside the work area there; elsewhere only inside the work area."""
+    def centred_in(frame):
+        there = Rect(display.x + (display.width - frame.width) // 2,
+                     display.y + (display.height - frame.height) // 2, frame.width, frame.height)
+        return display if inside(there, area) else None
+    return centred_in
 
 
 class Desktop:
@@ -201,14 +217,19 @@ class Desktop:
         return Rect(box.x, box.y, box.width, box.height)
 
     def in_view(self, accessible):
-        """Whole in the view, or as much of it as the view has room for."""
+        """Whole in the view, or as much of it as the view has room for; of a
+        slider wider than the view, its whole height and the part of its width
+        around its thumb, which the accessibility bus does not place (the
+        offscreen tst_scrolledform checks the thumb itself)."""
         control, view = self.extents(accessible), self.extents(self.view)
 
         def shown(start, length, view_start, view_length):
             seen = min(start + length, view_start + view_length) - max(start, view_start)
             return seen == min(length, view_length)
-        return (shown(control.x, control.width, view.x, view.width) and
-                shown(control.y, control.height, view.y, view.height))
+        across = shown(control.x, control.width, view.x, view.width)
+        if accessible.getRole() == self.atspi.ROLE_SLIDER and control.width > view.width:
+            across = self.shown_part(accessible) is not None
+        return across and shown(control.y, control.height, view.y, view.height)
 
     def scrolls(self):
         return not inside(self.extents(self.form), self.extents(self.view))
@@ -453,10 +474,12 @@ def check_tab_brings_into_view(desktop, window_id):
     print(f"Tab brought into view: {reached}")
 
 
-def check_about(area, scale):
+def check_about(area, screen):
     subprocess.run(["xdotool", "key", "space"], check=True)
     about = framed_window("About")
-    frame = wait_inside_work_area(about, "About", area, scale)
+    width, height = (int(side) for side in screen.size.split("x"))
+    frame = wait_inside_work_area(about, "About", area, screen.scale,
+                                  on_display_where_inside(Rect(0, 0, width, height), area))
     print(f"About's frame {frame}")
     subprocess.run(["xdotool", "key", "Return"], check=True)
     wait_for(lambda: window_titled("About") is None, "the About window to close")
@@ -487,7 +510,7 @@ def run(program, screen, picture, processes, runtime):
     else:
         check_wheel_moves_sliders(desktop)
     check_tab_brings_into_view(desktop, window_id)
-    check_about(area, screen.scale)
+    check_about(area, screen)
     assert frame_of(window_id)[0] == frame, (
         f"the main window moved from {frame} to {frame_of(window_id)[0]}")
 

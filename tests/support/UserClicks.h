@@ -21,12 +21,13 @@ public:
     }
 };
 
-inline QPoint thumbCentre(const QSlider& slider) {
+inline QRect thumbRect(const QSlider& slider) {
     const QStyleOptionSlider option = SliderStyleOption::of(slider);
-    return slider.style()
-        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider)
-        .center();
+    return slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle,
+                                          &slider);
 }
+
+inline QPoint thumbCentre(const QSlider& slider) { return thumbRect(slider).center(); }
 
 inline void clickThumb(QSlider& slider) {
     QTest::mouseClick(&slider, Qt::LeftButton, {}, thumbCentre(slider));

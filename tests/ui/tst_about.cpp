@@ -33,10 +33,10 @@ private:
     QStringList messages;
 };
 
-// Where the window's outer frame belongs on the primary display, by the
-// display's work area and with integer division.
+// Where the window's outer frame belongs on the primary display, centred on
+// it with integer division (here the display has no panels).
 static QPoint centredFrameOrigin(const QWidget& window) {
-    const QRect display = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect display = QGuiApplication::primaryScreen()->geometry();
     const QSize outer = window.frameGeometry().size();
     return {display.x() + (display.width() - outer.width()) / 2,
             display.y() + (display.height() - outer.height()) / 2};
@@ -84,20 +84,48 @@ void TestAbout::comesToTheFrontWithoutMovingWhenOpen() {
     QCOMPARE(about->frameGeometry().topLeft(), QPoint(31, 41));
 }
 
+namespace {
+
+// How the user closes the window.
+enum class Closing { OkClicked, OkPressedByKey, TitleBarClose };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Closing)
+
 void TestAbout::hides_data() {
-    QTest::addColumn<bool>("byOkButton");
-    QTest::newRow("OK button") << true;
-    QTest::newRow("title bar's close button") << false;
+    QTest::addColumn<Closing>("closing");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("OK button") << Closing::OkClicked << 0 << Qt::KeyboardModifiers();
+    QTest::newRow("Return on OK") << Closing::OkPressedByKey << int(Qt::Key_Return)
+                                  << Qt::KeyboardModifiers();
+    QTest::newRow("keypad Enter on OK") << Closing::OkPressedByKey << int(Qt::Key_Enter)
+                                        << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("Space on OK") << Closing::OkPressedByKey << int(Qt::Key_Space)
+                                 << Qt::KeyboardModifiers();
+    QTest::newRow("title bar's close button")
+        << Closing::TitleBarClose << 0 << Qt::KeyboardModifiers();
 }
 
 void TestAbout::hides() {
-    QFETCH(bool, byOkButton);
+    QFETCH(Closing, closing);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     about->Present();
-    QVERIFY(QTest::qWaitForWindowExposed(about.get()));
-    if (byOkButton) {
-        QTest::mouseClick(control<QPushButton>("Button1"), Qt::LeftButton);
-    } else {
-        about->close();
+    QVERIFY(QTest::qWaitForWindowActive(about.get()));
+    auto* ok = control<QPushButton>("Button1");
+    switch (closing) {
+        case Closing::OkClicked:
+            QTest::mouseClick(ok, Qt::LeftButton);
+            break;
+        case Closing::OkPressedByKey:
+            QCOMPARE(QApplication::focusWidget(), ok);
+            QTest::keyClick(ok, Qt::Key(key), modifiers);
+            break;
+        case Closing::TitleBarClose:
+            about->close();
+            break;
     }
     QVERIFY(about->isHidden());
     QVERIFY(messages.isEmpty());

@@ -3,8 +3,9 @@
 #include "ui/desktop/FormScale.h"
 #include "ui/desktop/Placement.h"
 
-// How large a form is drawn in the room a screen leaves it, and the sizes a
-// window can be given there.
+// How large a form is drawn in the room a screen leaves it, the sizes a
+// window can be given there, the work area as Qt reports it, and where a
+// window centred on the display opens.
 class TestFormSize : public QObject {
     Q_OBJECT
 private slots:
@@ -14,6 +15,8 @@ private slots:
     void grantedSize();
     void workArea_data();
     void workArea();
+    void centredOnTheDisplay_data();
+    void centredOnTheDisplay();
 };
 
 void TestFormSize::scaleInRoom_data() {
@@ -71,8 +74,8 @@ void TestFormSize::grantedSize() {
 }
 
 // Screens of 1920 x 1080 and 1366 x 768 pixels, with a 32-pixel panel at the
-// top, at the left (48 pixels) or at the bottom, in logical pixels as Qt
-// reports them.
+// top, a 48-pixel one at the left or one at the bottom, in logical pixels as
+// Qt reports them.
 void TestFormSize::workArea_data() {
     QTest::addColumn<QRect>("screen");
     QTest::addColumn<QRect>("available");
@@ -102,6 +105,37 @@ void TestFormSize::workArea() {
     QFETCH(qreal, ratio);
     QFETCH(QRect, area);
     QCOMPARE(LogicalWorkArea(screen, available, ratio), area);
+}
+
+// A 1024 x 768 display and the About window's frame, 383 x 202, unless a
+// row gives another.
+void TestFormSize::centredOnTheDisplay_data() {
+    QTest::addColumn<QRect>("workArea");
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QPoint>("origin");
+    const QSize about(383, 202);
+    QTest::newRow("no panel") << QRect(0, 0, 1024, 768) << about << QPoint(320, 283);
+    QTest::newRow("a panel at the bottom, clear of the window")
+        << QRect(0, 0, 1024, 728) << about << QPoint(320, 283);
+    QTest::newRow("a panel at the top, clear of the window")
+        << QRect(0, 32, 1024, 736) << about << QPoint(320, 283);
+    QTest::newRow("a panel at the left, clear of the window")
+        << QRect(48, 0, 976, 768) << about << QPoint(320, 283);
+    QTest::newRow("a panel at the bottom, under the window: moved up")
+        << QRect(0, 0, 1024, 728) << QSize(383, 700) << QPoint(320, 28);
+    QTest::newRow("a panel at the top, under the window: moved down")
+        << QRect(0, 32, 1024, 736) << QSize(383, 720) << QPoint(320, 32);
+    QTest::newRow("a panel at the left, under the window: moved right")
+        << QRect(400, 0, 624, 768) << about << QPoint(400, 283);
+    QTest::newRow("larger than the work area: at its top left")
+        << QRect(0, 32, 1024, 736) << QSize(1100, 800) << QPoint(0, 32);
+}
+
+void TestFormSize::centredOnTheDisplay() {
+    QFETCH(QRect, workArea);
+    QFETCH(QSize, outer);
+    QFETCH(QPoint, origin);
+    QCOMPARE(DisplayCentredOrigin(QRect(0, 0, 1024, 768), workArea, outer), origin);
 }
 
 QTEST_APPLESS_MAIN(TestFormSize)

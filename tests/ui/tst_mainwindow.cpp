@@ -60,12 +60,17 @@ private slots:
     void mixerButtonStartsTheDesktopsMixer();
     void opensCentredFixedWithStartFocused();
     void startButtonTogglesItsCaption();
+    void keysPressTheFocusedButton_data();
+    void keysPressTheFocusedButton();
+    void heldEnterPressesOnce();
     void closingWhilePlayingStopsWithoutMessage();
     void writesThePhaseInDegrees_data();
     void writesThePhaseInDegrees();
     void locksMoveTheOtherChannel_data();
     void locksMoveTheOtherChannel();
     void checkingALockAlignsNothing();
+    void aClickAnywhereOnALockTogglesIt_data();
+    void aClickAnywhereOnALockTogglesIt();
     void sliderSetToItsOwnPositionRunsNoHandler();
     void thumbClickRefillsFromTheSliders();
     void frequencySpinMovesItsSlider();
@@ -449,6 +454,58 @@ void TestMainWindow::startButtonTogglesItsCaption() {
     QVERIFY(driver_->messages().empty());
 }
 
+void TestMainWindow::keysPressTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("presses");
+    const Qt::KeyboardModifiers none;
+    for (const char* button : {"StartButton", "BitBtn1", "Button1", "Button2", "Button3"}) {
+        QTest::addRow("%s, Return", button) << button << int(Qt::Key_Return) << none << 1;
+        QTest::addRow("%s, keypad Enter", button)
+            << button << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1;
+        QTest::addRow("%s, Space", button) << button << int(Qt::Key_Space) << none << 1;
+    }
+    // Enter with Ctrl or Shift means something else to the desktop, or nothing.
+    QTest::newRow("Ctrl+Return") << "StartButton" << int(Qt::Key_Return)
+                                 << Qt::KeyboardModifiers(Qt::ControlModifier) << 0;
+}
+
+void TestMainWindow::keysPressTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, presses);
+    TMForm& form = createWindow();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* pressed = form.findChild<QPushButton*>(button);
+    QVERIFY(pressed != nullptr);
+    pressed->setFocus();
+    const QSignalSpy clicks(pressed, &QPushButton::clicked);
+
+    QTest::keyClick(pressed, Qt::Key(key), modifiers);
+
+    QCOMPARE(clicks.count(), presses);
+}
+
+// A held key repeats its press; the button is pressed once, as a held Space presses it.
+void TestMainWindow::heldEnterPressesOnce() {
+    TMForm& form = createWindow();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.ui.StartButton->setFocus();
+    const QSignalSpy clicks(form.ui.StartButton, &QPushButton::clicked);
+
+    for (const bool repeated : {false, true, true}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), repeated);
+        QApplication::sendEvent(form.ui.StartButton, &press);
+    }
+
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(form.ui.StartButton->text(), QStringLiteral("Stop"));
+}
+
 void TestMainWindow::closingWhilePlayingStopsWithoutMessage() {
     TMForm& form = createWindow();
     form.ui.StartButton->click();
@@ -559,6 +616,33 @@ void TestMainWindow::checkingALockAlignsNothing() {
 
 // With the lock on, the other slider already stands at the position, so only
 // this channel is refilled: a tone put into the other channel stays.
+void TestMainWindow::aClickAnywhereOnALockTogglesIt_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("Volume, on its box") << "VolumeCheckBox" << QPoint(6, 8);
+    QTest::newRow("Volume, past its text") << "VolumeCheckBox" << QPoint(70, 8);
+    QTest::newRow("Volume, at its right edge") << "VolumeCheckBox" << QPoint(86, 8);
+    QTest::newRow("Volume, at its bottom edge") << "VolumeCheckBox" << QPoint(40, 16);
+    QTest::newRow("Frequency, past its text") << "FrequencyCheckBox" << QPoint(94, 8);
+}
+
+// The whole of the box's bounds takes the click, not only the box and its text.
+void TestMainWindow::aClickAnywhereOnALockTogglesIt() {
+    QFETCH(QString, box);
+    QFETCH(QPoint, at);
+    TMForm& form = createWindow();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* lock = form.findChild<QCheckBox*>(box);
+    QVERIFY(lock != nullptr);
+    QVERIFY(lock->rect().contains(at));
+
+    QTest::mouseClick(lock, Qt::LeftButton, {}, at);
+    QVERIFY(lock->isChecked());
+    QTest::mouseClick(lock, Qt::LeftButton, {}, at);
+    QVERIFY(!lock->isChecked());
+}
+
 void TestMainWindow::sliderSetToItsOwnPositionRunsNoHandler() {
     TMForm& form = createWindow();
     form.ui.FrequencyCheckBox->setChecked(true);

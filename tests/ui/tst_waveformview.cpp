@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QtTest>
 #include <cmath>
 #include <numbers>
@@ -63,6 +64,8 @@ private slots:
     void withoutBufferOnlyTheBlankSurface();
     void surfaceShowsWhatLiesBeneath_data();
     void surfaceShowsWhatLiesBeneath();
+    void backgroundKeepsEveryDot_data();
+    void backgroundKeepsEveryDot();
 
 private:
     void drawTones(const Tone& left, const Tone& right);
@@ -71,6 +74,7 @@ private:
 };
 
 void TestWaveformView::init() {
+    Q_INIT_RESOURCE(veltrane);
     surface_ = new TPaintImage;
     surface_->resize(402, 129);
     SetUpWaveformView(*surface_);
@@ -244,6 +248,49 @@ void TestWaveformView::surfaceShowsWhatLiesBeneath() {
             QVERIFY2(shown.pixel(x, y) == expected, qPrintable(QString("%1, %2").arg(x).arg(y)));
         }
     }
+}
+
+void TestWaveformView::backgroundKeepsEveryDot_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("the layout's size") << 1.0;
+    QTest::newRow("80 %, the smallest the form is drawn") << 0.8;
+    QTest::newRow("81 %") << 0.81;
+    QTest::newRow("90 %") << 0.9;
+    QTest::newRow("125 %") << 1.25;
+    QTest::newRow("150 %") << 1.5;
+    QTest::newRow("200 % at 91 %") << 1.82;
+    QTest::newRow("200 %") << 2.0;
+}
+
+// Each dot of the picture shows black where its place falls at the ratio,
+// inside the picture, the bottom row's too where rounding would push it out.
+void TestWaveformView::backgroundKeepsEveryDot() {
+    QFETCH(qreal, ratio);
+    QTest::failOnWarning(QRegularExpression("out of range"));
+    QLabel picture;
+
+    ShowViewBackground(picture, ratio);
+
+    const QImage shown = picture.pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage dots = QImage(":/background.xbm").convertToFormat(QImage::Format_RGB32);
+    const auto place = [ratio](int at, int count) {
+        return std::min(static_cast<int>(std::lround(at * ratio)), count - 1);
+    };
+    int found = 0;
+    for (int y = 0; y < dots.height(); ++y) {
+        for (int x = 0; x < dots.width(); ++x) {
+            if (dots.pixel(x, y) != qRgb(0, 0, 0)) continue;
+            const QPoint at(place(x, shown.width()), place(y, shown.height()));
+            QVERIFY2(shown.pixel(at) == qRgb(0, 0, 0),
+                     qPrintable(QString("the dot at %1, %2 is missing at %3, %4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(at.x())
+                                    .arg(at.y())));
+            ++found;
+        }
+    }
+    QCOMPARE(found, 228);
 }
 
 QTEST_MAIN(TestWaveformView)

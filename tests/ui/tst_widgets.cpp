@@ -64,11 +64,13 @@ void drag(ProbeTrackBar& bar, const QList<int>& values) {
     sendMouse(bar, QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
 
-void wheel(QWidget& widget, int angle) {
+// Whether the widget kept the turn; one it leaves goes on to the widget around it.
+bool wheel(QWidget& widget, int angle) {
     const QPoint at = widget.rect().center();
     QWheelEvent event(at, widget.mapToGlobal(at), {}, QPoint(0, angle), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&widget, &event);
+    return event.isAccepted();
 }
 
 void perform(ProbeTrackBar& bar, UserOperation operation) {
@@ -123,6 +125,8 @@ private slots:
     void trackBarOperatedByUser();
     void trackBarHeldOnTheTrack();
     void trackBarProgramMoveDuringHandler();
+    void trackBarWithTheFocusKeepsTheWheel_data();
+    void trackBarWithTheFocusKeepsTheWheel();
 
     void upDownClick_data();
     void upDownClick();
@@ -240,6 +244,40 @@ void TestWidgets::trackBarProgramMoveDuringHandler() {
     // The key's action (11), the handler's move to 30, the key's end at 30.
     QCOMPARE(bar.seen, (QList<int>{11, 30, 30}));
     QCOMPARE(bar.position(), 30);
+}
+
+void TestWidgets::trackBarWithTheFocusKeepsTheWheel_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("focused, inside the range") << 50 << 120 << true << true;
+    QTest::newRow("focused, at the end, turned on") << 100 << 120 << true << true;
+    QTest::newRow("focused, at the start, turned back") << 0 << -120 << true << true;
+    // Where the form is whole the slider under the pointer takes the wheel
+    // without the focus; at its end the form, which does not scroll, gets it.
+    QTest::newRow("not focused, inside the range") << 50 << 120 << false << true;
+    QTest::newRow("not focused, at the end") << 100 << 120 << false << false;
+}
+
+// A turn the slider does not keep scrolls the form around it.
+void TestWidgets::trackBarWithTheFocusKeepsTheWheel() {
+    QFETCH(int, start);
+    QFETCH(int, angle);
+    QFETCH(bool, focused);
+    QFETCH(bool, kept);
+    QWidget window;
+    auto* bar = new ProbeTrackBar;
+    bar->setParent(&window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    (focused ? static_cast<QWidget*>(bar) : other)->setFocus();
+    QCOMPARE(bar->hasFocus(), focused);
+    bar->setPosition(start);
+
+    QCOMPARE(wheel(*bar, angle), kept);
 }
 
 void TestWidgets::upDownClick_data() {

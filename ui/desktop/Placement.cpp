@@ -3,6 +3,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QPointF>
 #include <QRect>
 #include <QScrollArea>
@@ -90,6 +91,31 @@ int scrolledTo(int start, int length, int shown, int room) {
     return shown;
 }
 
+// The nearest top-left corner at which `outer` lies inside `area`, its own
+// where it does; the area's top left where it is too large for it.
+QPoint movedInside(const QRect& area, const QRect& outer) {
+    return {qBound(area.left(), outer.left(), area.right() + 1 - outer.width()),
+            qBound(area.top(), outer.top(), area.bottom() + 1 - outer.height())};
+}
+
+// What goes with a control in its group: the captions that name it, then
+// the group's other controls that Tab reaches.
+QList<const QWidget*> companionsOf(const QWidget& control) {
+    QList<const QWidget*> captions;
+    QList<const QWidget*> stops;
+    const auto siblings =
+        control.parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (const QWidget* sibling : siblings) {
+        if (sibling == &control || sibling->isHidden()) continue;
+        const auto* label = qobject_cast<const QLabel*>(sibling);
+        if (label != nullptr && label->buddy() == &control)
+            captions << sibling;
+        else if (label == nullptr && (sibling->focusPolicy() & Qt::TabFocus) != 0)
+            stops << sibling;
+    }
+    return captions + stops;
+}
+
 // The wheel event the program sends on for `event`, in another place, turn or
 // modifiers: a new event of the program's, not the user's own.
 QWheelEvent resent(const QWheelEvent& event, QPointF position, QPoint angleDelta, QPoint pixelDelta,
@@ -166,13 +192,39 @@ protected:
     }
 
 private:
+    QRect inForm(const QWidget& control, const QRect& part) const {
+        return {control.mapTo(widget(), part.topLeft()), part.size()};
+    }
+
+    bool fitsTheView(const QRect& place) const {
+        return place.width() <= viewport()->width() && place.height() <= viewport()->height();
+    }
+
+    // All of the control where the view has room for it. A slider wider than
+    // the view shows its thumb, where the focus is (a slider gives the
+    // thumb's place as its cursor's), with the slider's height above and
+    // below it, and with them what of its group the view has room for: a
+    // caption that names it first, then its edit.
+    QRect placeToShow(const QWidget& control) const {
+        const QRect whole = inForm(control, control.rect());
+        if (fitsTheView(whole) || qobject_cast<const QAbstractSlider*>(&control) == nullptr)
+            return whole;
+        const QRect thumb = control.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QRect shown = inForm(control, QRect(thumb.x(), 0, thumb.width(), control.height()));
+        for (const QWidget* companion : companionsOf(control)) {
+            const QRect together = shown | inForm(*companion, companion->rect());
+            if (fitsTheView(together)) shown = together;
+        }
+        return shown;
+    }
+
     bool scrolls() const {
         return horizontalScrollBar()->maximum() > 0 || verticalScrollBar()->maximum() > 0;
     }
 
     void showWhole(const QWidget* control) {
         if (control == nullptr || widget() == nullptr || !widget()->isAncestorOf(control)) return;
-        const QRect place(control->mapTo(widget(), QPoint()), control->size());
+        const QRect place = placeToShow(*control);
         const QRect shown(-widget()->pos(), viewport()->size());
         horizontalScrollBar()->setValue(
             scrolledTo(place.x(), place.width(), shown.x(), shown.width()));
@@ -192,6 +244,10 @@ QRect LogicalWorkArea(const QRect& screen, const QRect& available, qreal ratio) 
 QPoint CentredOuterOrigin(const QRect& area, const QSize& outer) {
     return {area.x() + (area.width() - outer.width()) / 2,
             area.y() + (area.height() - outer.height()) / 2};
+}
+
+QPoint DisplayCentredOrigin(const QRect& display, const QRect& workArea, const QSize& outer) {
+    return movedInside(workArea, QRect(CentredOuterOrigin(display, outer), outer));
 }
 
 bool SizeGranted(int length, qreal ratio) {
@@ -232,9 +288,10 @@ WindowPlacement::WindowPlacement(QWidget& window, QWidget* form, FormScaled form
     if (const QScreen* screen = window.screen()) fit(*screen);
 }
 
-void WindowPlacement::Centre() {
+void WindowPlacement::Centre(CentredOn on) {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary == nullptr) return;
+    centredOn_ = on;
     centreWhenFramed_ = ownFrame().isNull();
     fit(*primary);
     centre(*primary);
@@ -310,7 +367,10 @@ void WindowPlacement::placeFrameAt(const QPoint& origin) {
 }
 
 void WindowPlacement::centre(const QScreen& screen) {
-    placeFrameAt(CentredOuterOrigin(workArea(screen), size_.grownBy(frame_)));
+    const QSize outer = size_.grownBy(frame_);
+    placeFrameAt(centredOn_ == CentredOn::Display
+                     ? DisplayCentredOrigin(screen.geometry(), workArea(screen), outer)
+                     : CentredOuterOrigin(workArea(screen), outer));
     centred_ = true;
 }
 
@@ -319,8 +379,7 @@ void WindowPlacement::keepInside(const QScreen& screen) {
     const QRect outer(window_.geometry().topLeft() - QPoint(frame_.left(), frame_.top()),
                       size_.grownBy(frame_));
     if (area.contains(outer)) return;
-    placeFrameAt({qBound(area.left(), outer.left(), area.right() + 1 - outer.width()),
-                  qBound(area.top(), outer.top(), area.bottom() + 1 - outer.height())});
+    placeFrameAt(movedInside(area, outer));
     centred_ = false;
 }
 

@@ -4,8 +4,8 @@
 // frame the window manager adds. Where it has not, a window that can draw its
 // form smaller does so, whole, down to 80 % of its size; below that, or for a
 // window that cannot, the window is as large as the work area allows and the
-// form scrolls inside it. Windows open centred on the work area by their
-// outer size, frame and title bar included.
+// form scrolls inside it. Windows open centred by their outer size, frame
+// and title bar included: on the work area, or on the display.
 #pragma once
 
 #include <QMargins>
@@ -35,6 +35,15 @@ QRect LogicalWorkArea(const QRect& screen, const QRect& available, qreal ratio);
 // The top-left corner of a window of outer size `outer` centred in `area`,
 // with integer division.
 QPoint CentredOuterOrigin(const QRect& area, const QSize& outer);
+
+// The top-left corner of a window of outer size `outer` centred on
+// `display`, moved the least way into `workArea` where it would not lie
+// inside it there.
+QPoint DisplayCentredOrigin(const QRect& display, const QRect& workArea, const QSize& outer);
+
+// What a window opens centred on: the screen's work area, or the whole
+// display wherever the window then lies inside the work area.
+enum class CentredOn { WorkArea, Display };
 
 // The client size that shows a form of size `form` in `room`: the form's own
 // where it fits, else as much of the room as the form and the scroll bars it
@@ -68,11 +77,11 @@ public:
     // `formScaled`, the form may be drawn smaller to show it whole.
     WindowPlacement(QWidget& window, QWidget* form, FormScaled formScaled = {});
 
-    // Centres the window on the primary screen's work area now, and once
-    // more when the window manager has framed it, which it does only after
-    // the window is shown; again whenever the frame changes while the window
-    // stands where it was centred.
-    void Centre();
+    // Centres the window on the primary screen now, and once more when the
+    // window manager has framed it, which it does only after the window is
+    // shown; again whenever the frame changes while the window stands where
+    // it was centred.
+    void Centre(CentredOn on = CentredOn::WorkArea);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,6 +115,7 @@ private:
     // Where the window's client area was last placed, and whether centred there.
     QPoint placedAt_;
     bool centred_ = false;
+    CentredOn centredOn_ = CentredOn::WorkArea;
     bool centreWhenFramed_ = false;
     bool exposed_ = false;
     QPointer<QScreen> screen_;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -120,6 +121,13 @@ bool TTrackBar::event(QEvent* event) {
     return handled;
 }
 
+QVariant TTrackBar::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query != Qt::ImCursorRectangle) return QSlider::inputMethodQuery(query);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+}
+
 // Qt's slider pages only on a press on its groove, a few pixels high, where
 // the user expects a press anywhere on the track beside the thumb to page; so
 // such a press is taken to the groove in the same column. Below or above the
@@ -138,6 +146,14 @@ void TTrackBar::mousePressEvent(QMouseEvent* event) {
                       event->button(), event->buttons(), event->modifiers());
     QSlider::mousePressEvent(&moved);
     event->setAccepted(moved.isAccepted());
+}
+
+// Qt's slider hands on a turn that moves it no further, and the form around
+// it would scroll: a user who turns the wheel on the slider they are using
+// must not see the window move at its end.
+void TTrackBar::wheelEvent(QWheelEvent* event) {
+    QSlider::wheelEvent(event);
+    if (hasFocus()) event->accept();
 }
 
 // A handler may open a modal box and so re-enter event(); counting down one

@@ -2,7 +2,8 @@
 // expect: for the user it fires on every scroll action, even one that leaves
 // the position where it was, plus once more when the operation ends; for the
 // program it fires only when setPosition really moves the thumb. A press
-// anywhere on the control beside the thumb pages towards the press. A
+// anywhere on the control beside the thumb pages towards the press. With the
+// focus it keeps every turn of the wheel, at the ends of its range too. A
 // screen reader is given each position as the value it stands for, in its
 // unit, when the window says what that is.
 #pragma once
@@ -33,9 +34,12 @@ public:
     void setPosition(int position);
 
     bool event(QEvent* event) override;
+    // Its cursor, for what keeps the focus in view, is the thumb.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 signals:
     void changed();
