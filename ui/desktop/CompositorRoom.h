@@ -7,9 +7,11 @@
 
 #include <QSize>
 
-// The room, title bar included, that the compositor on this program's Wayland
-// display gives a window on its output: the bounds it sends a new window, else
-// the size it offers a window that asks to be maximized. An empty size where
+// The room that the compositor on this program's Wayland display gives a
+// window on its output: the bounds it sends a new window, else the size it
+// offers a window that asks to be maximized. That room holds the title bar
+// Qt draws; a compositor that draws the title bar itself, as Qt's window asks
+// where it can, leaves it out of the room it answers. An empty size where
 // it tells neither, where there is no Wayland display, or where it does not
 // answer within half a second (it is then not asked again). Asked on a
 // connection of its own through a window that is never mapped, so that
