@@ -94,8 +94,9 @@ bool dispatchUntil(wl_display* display, const bool& done, Clock::time_point dead
 // Qt's own window asks a compositor that draws title bars to draw its one,
 // and so does the window that is never mapped: such a compositor puts the
 // title bar outside the size it gives the window.
-zxdg_toplevel_decoration_v1* askForTitleBar(const Told& told, xdg_toplevel* toplevel) {
-    if (told.titleBars == nullptr) return nullptr;
+zxdg_toplevel_decoration_v1* askForTitleBar(const Told& told, xdg_toplevel* toplevel,
+                                            RoomFor window) {
+    if (told.titleBars == nullptr || window != RoomFor::WaylandWindow) return nullptr;
     zxdg_toplevel_decoration_v1* titleBar =
         zxdg_decoration_manager_v1_get_toplevel_decoration(told.titleBars, toplevel);
     zxdg_toplevel_decoration_v1_set_mode(titleBar, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
@@ -104,14 +105,15 @@ zxdg_toplevel_decoration_v1* askForTitleBar(const Told& told, xdg_toplevel* topl
 
 // What the compositor tells a window that asks to be maximized, never mapped
 // (it commits no picture); no value where it did not answer.
-std::optional<QSize> askForRoom(wl_display* display, Told& told, Clock::time_point deadline) {
+std::optional<QSize> askForRoom(wl_display* display, Told& told, RoomFor window,
+                                Clock::time_point deadline) {
     xdg_wm_base_add_listener(told.windowManager, &windowManagerListener, &told);
     wl_surface* surface = wl_compositor_create_surface(told.compositor);
     xdg_surface* shellSurface = xdg_wm_base_get_xdg_surface(told.windowManager, surface);
     xdg_surface_add_listener(shellSurface, &surfaceListener, &told);
     xdg_toplevel* toplevel = xdg_surface_get_toplevel(shellSurface);
     xdg_toplevel_add_listener(toplevel, &toplevelListener, &told);
-    zxdg_toplevel_decoration_v1* titleBar = askForTitleBar(told, toplevel);
+    zxdg_toplevel_decoration_v1* titleBar = askForTitleBar(told, toplevel, window);
     xdg_toplevel_set_maximized(toplevel);
     wl_surface_commit(surface);
     const bool answered = dispatchUntil(display, told.configured, deadline);
@@ -125,7 +127,7 @@ std::optional<QSize> askForRoom(wl_display* display, Told& told, Clock::time_poi
 
 }  // namespace
 
-QSize CompositorRoom() {
+QSize CompositorRoom(RoomFor window) {
     // A compositor that once did not answer is not asked again: it holds up
     // the program's start once at most.
     static bool unanswered = false;
@@ -141,7 +143,7 @@ QSize CompositorRoom() {
     std::optional<QSize> room;
     if (dispatchUntil(display, told.synced, deadline)) {
         const bool windows = told.compositor != nullptr && told.windowManager != nullptr;
-        room = windows ? askForRoom(display, told, deadline) : QSize();
+        room = windows ? askForRoom(display, told, window, deadline) : QSize();
     }
     unanswered = !room;
     if (told.titleBars != nullptr) zxdg_decoration_manager_v1_destroy(told.titleBars);

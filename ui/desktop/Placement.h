@@ -97,6 +97,9 @@ private:
     // Where the window's client area was last placed, and whether centred there.
     QPoint placedAt_;
     bool centred_ = false;
+    // Set where the room lies somewhere in the work area that only the
+    // window manager knows.
+    bool placedByWindowManager_ = false;
     bool centreWhenFramed_ = false;
     bool exposed_ = false;
     QPointer<QScreen> screen_;
