@@ -79,6 +79,11 @@ TEST_PACKAGES+=(lintian locales)
 # The styles and dark palettes the windows are looked at in: GNOME's Adwaita
 # and Adwaita-Dark for Qt, and Qt's GTK platform theme with GTK's dark Adwaita.
 TEST_PACKAGES+=(adwaita-qt6 qt6-gtk-platformtheme gnome-themes-extra)
+# The desktops stage's: KDE Plasma's compositor with XWayland, Plasma's shell
+# and panel, and the activity service the shell waits for; Qt 5's Wayland
+# support for the shell itself (about 700 packages, ten minutes on a fresh
+# Debian 12).
+DESKTOP_PACKAGES=(kwin-wayland xwayland plasma-workspace plasma-desktop kactivitymanagerd qtwayland5)
 
 # The libFuzzer and sanitizer runtimes of the clang that is installed, whose
 # version each Debian release sets.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
@@ -24,6 +25,7 @@ constexpr uint32_t boundsVersion = 4;
 struct Told {
     wl_compositor* compositor = nullptr;
     xdg_wm_base* windowManager = nullptr;
+    zxdg_decoration_manager_v1* titleBars = nullptr;
     QSize bounds;
     QSize maximized;
     bool configured = false;
@@ -39,6 +41,9 @@ void announced(void* data, wl_registry* registry, uint32_t name, const char* int
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
         told.windowManager = static_cast<xdg_wm_base*>(wl_registry_bind(
             registry, name, &xdg_wm_base_interface, std::min(version, boundsVersion)));
+    } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
+        told.titleBars = static_cast<zxdg_decoration_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
     }
 }
 void withdrawn(void*, wl_registry*, uint32_t) {}
@@ -86,18 +91,33 @@ bool dispatchUntil(wl_display* display, const bool& done, Clock::time_point dead
     return true;
 }
 
+// Qt's own window asks a compositor that draws title bars to draw its one,
+// and so does the window that is never mapped: such a compositor puts the
+// title bar outside the size it gives the window.
+zxdg_toplevel_decoration_v1* askForTitleBar(const Told& told, xdg_toplevel* toplevel,
+                                            RoomFor window) {
+    if (told.titleBars == nullptr || window != RoomFor::WaylandWindow) return nullptr;
+    zxdg_toplevel_decoration_v1* titleBar =
+        zxdg_decoration_manager_v1_get_toplevel_decoration(told.titleBars, toplevel);
+    zxdg_toplevel_decoration_v1_set_mode(titleBar, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    return titleBar;
+}
+
 // What the compositor tells a window that asks to be maximized, never mapped
 // (it commits no picture); no value where it did not answer.
-std::optional<QSize> askForRoom(wl_display* display, Told& told, Clock::time_point deadline) {
+std::optional<QSize> askForRoom(wl_display* display, Told& told, RoomFor window,
+                                Clock::time_point deadline) {
     xdg_wm_base_add_listener(told.windowManager, &windowManagerListener, &told);
     wl_surface* surface = wl_compositor_create_surface(told.compositor);
     xdg_surface* shellSurface = xdg_wm_base_get_xdg_surface(told.windowManager, surface);
     xdg_surface_add_listener(shellSurface, &surfaceListener, &told);
     xdg_toplevel* toplevel = xdg_surface_get_toplevel(shellSurface);
     xdg_toplevel_add_listener(toplevel, &toplevelListener, &told);
+    zxdg_toplevel_decoration_v1* titleBar = askForTitleBar(told, toplevel, window);
     xdg_toplevel_set_maximized(toplevel);
     wl_surface_commit(surface);
     const bool answered = dispatchUntil(display, told.configured, deadline);
+    if (titleBar != nullptr) zxdg_toplevel_decoration_v1_destroy(titleBar);
     xdg_toplevel_destroy(toplevel);
     xdg_surface_destroy(shellSurface);
     wl_surface_destroy(surface);
@@ -107,7 +127,7 @@ std::optional<QSize> askForRoom(wl_display* display, Told& told, Clock::time_poi
 
 }  // namespace
 
-QSize CompositorRoom() {
+QSize CompositorRoom(RoomFor window) {
     // A compositor that once did not answer is not asked again: it holds up
     // the program's start once at most.
     static bool unanswered = false;
@@ -123,9 +143,10 @@ QSize CompositorRoom() {
     std::optional<QSize> room;
     if (dispatchUntil(display, told.synced, deadline)) {
         const bool windows = told.compositor != nullptr && told.windowManager != nullptr;
-        room = windows ? askForRoom(display, told, deadline) : QSize();
+        room = windows ? askForRoom(display, told, window, deadline) : QSize();
     }
     unanswered = !room;
+    if (told.titleBars != nullptr) zxdg_decoration_manager_v1_destroy(told.titleBars);
     if (told.windowManager != nullptr) xdg_wm_base_destroy(told.windowManager);
     if (told.compositor != nullptr) wl_compositor_destroy(told.compositor);
     wl_callback_destroy(sync);

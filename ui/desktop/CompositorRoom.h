@@ -7,11 +7,20 @@
 
 #include <QSize>
 
-// The room, title bar included, that the compositor on this program's Wayland
-// display gives a window on its output: the bounds it sends a new window, else
-// the size it offers a window that asks to be maximized. An empty size where
+// The program's window that the room is asked for: a Wayland window of Qt's,
+// which asks a compositor that draws title bars to draw its one, or an X
+// window under XWayland, whose frame, title bar included, the compositor adds
+// as an X window manager and Qt counts in the window's frame.
+enum class RoomFor { WaylandWindow, XWindow };
+
+// The room that the compositor on this program's Wayland display gives a
+// window on its output: the bounds it sends a new window, else the size it
+// offers a window that asks to be maximized. That room holds the title bar
+// Qt draws and, for an X window, the frame; a compositor that draws a Wayland
+// window's title bar itself leaves it out of the room it answers. An empty
+// size where
 // it tells neither, where there is no Wayland display, or where it does not
 // answer within half a second (it is then not asked again). Asked on a
 // connection of its own through a window that is never mapped, so that
 // nothing shows.
-QSize CompositorRoom();
+QSize CompositorRoom(RoomFor window);

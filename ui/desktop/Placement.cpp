@@ -33,20 +33,44 @@ QRect workArea(const QScreen& screen) {
     return ratio == std::floor(ratio) ? area : area.marginsRemoved(QMargins(1, 1, 1, 1));
 }
 
-// The room for a window's outer size on the screen, and whether it keeps the
-// window clear of the desktop's panels.
+// The room for a window's outer size on the screen, whether it keeps the
+// window clear of the desktop's panels, and whether it lies in the screen's
+// work area, where the program can place the window; elsewhere the window
+// manager places it.
 struct Room {
     QSize size;
     bool clearOfPanels;
+    bool inWorkArea = true;
 };
+
+// An X server that XWayland runs names its screens so.
+bool underXWayland(const QScreen& screen) {
+    return QGuiApplication::platformName() == QLatin1String("xcb") &&
+           screen.name().startsWith(QLatin1String("XWAYLAND"));
+}
+
+// Under XWayland the X work area may still be the whole screen beside a
+// panel (KWin 5 at a fractional scale publishes it so): the compositor's own
+// room bounds it, and where it is the smaller, the compositor, which knows
+// where its panels lie, places the window. XWayland gives X programs the
+// compositor's logical pixels, which Qt divides by its own scale.
+Room roomUnderXWayland(const QScreen& screen, const QSize& area) {
+    const QSize told = CompositorRoom(RoomFor::XWindow);
+    const qreal ratio = screen.devicePixelRatio();
+    const QSize room(static_cast<int>(told.width() / ratio),
+                     static_cast<int>(told.height() / ratio));
+    if (told.isEmpty() || area.boundedTo(room) == area) return {area, true};
+    return {area.boundedTo(room), true, false};
+}
 
 // On Wayland the screen's available geometry is the whole output, panels
 // included: only the compositor knows the room it gives a window, and it
 // places the window inside that room itself.
 Room windowRoom(const QScreen& screen) {
     const QSize area = workArea(screen).size();
+    if (underXWayland(screen)) return roomUnderXWayland(screen, area);
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return {area, true};
-    const QSize told = CompositorRoom();
+    const QSize told = CompositorRoom(RoomFor::WaylandWindow);
     return told.isEmpty() ? Room{area, false} : Room{area.boundedTo(told), true};
 }
 
@@ -357,6 +381,7 @@ void WindowPlacement::fit(const QScreen& screen) {
     const QSize client = ClientSizeInRoom(area_->widget()->size(), inner, scrollBarExtent(*area_));
     size_ = GrantedSizeWithin(client, inner, ratio);
     limitSize(window_, size_, room.clearOfPanels);
+    placedByWindowManager_ = !room.inWorkArea;
 }
 
 // Placed by its client area: a move() would add the frame Qt knows of, none
@@ -367,6 +392,7 @@ void WindowPlacement::placeFrameAt(const QPoint& origin) {
 }
 
 void WindowPlacement::centre(const QScreen& screen) {
+    if (placedByWindowManager_) return;
     const QSize outer = size_.grownBy(frame_);
     placeFrameAt(centredOn_ == CentredOn::Display
                      ? DisplayCentredOrigin(screen.geometry(), workArea(screen), outer)
@@ -375,6 +401,7 @@ void WindowPlacement::centre(const QScreen& screen) {
 }
 
 void WindowPlacement::keepInside(const QScreen& screen) {
+    if (placedByWindowManager_) return;
     const QRect area = workArea(screen);
     const QRect outer(window_.geometry().topLeft() - QPoint(frame_.left(), frame_.top()),
                       size_.grownBy(frame_));

@@ -116,6 +116,9 @@ private:
     QPoint placedAt_;
     bool centred_ = false;
     CentredOn centredOn_ = CentredOn::WorkArea;
+    // Set where the room lies somewhere in the work area that only the
+    // window manager knows.
+    bool placedByWindowManager_ = false;
     bool centreWhenFramed_ = false;
     bool exposed_ = false;
     QPointer<QScreen> screen_;
