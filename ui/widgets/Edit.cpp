@@ -100,7 +100,7 @@ void TEdit::typeEach(const QString& text) {
 // of an update only what it changed, here nothing, and a rewrite only where
 // a key of the user's typed it. Where Qt has announcements (6.8 on), the
 // text is announced either way.
-void AnnounceAppliedText(QLineEdit& edit, const QString& before) {
+void AnnounceAppliedText(QLineEdit& edit, [[maybe_unused]] const QString& before) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleAnnouncementEvent event(&edit, edit.text());
 #else
