@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     try {
         TMForm mainWindow;
         MForm = &mainWindow;
-        TFormAbout formAbout(&mainWindow);
+        TFormAbout formAbout;
         FormAbout = &formAbout;
         mainWindow.show();
         QApplication::exec();

@@ -81,7 +81,7 @@ int runWindow(int argc, char* argv[], double forkedAtMs) {
     QApplication::setApplicationName(QStringLiteral("Veltrane"));
     TMForm mainWindow;
     MForm = &mainWindow;
-    TFormAbout formAbout(&mainWindow);
+    TFormAbout formAbout;
     FormAbout = &formAbout;
     QEventLoop waitingForPaint;
     FirstPaint firstPaint(forkedAtMs, waitingForPaint);

@@ -2,7 +2,6 @@
 
 #include <QHideEvent>
 #include <QShowEvent>
-#include <QWindow>
 #include <initializer_list>
 
 #include "ui/Messages.h"
@@ -50,13 +49,10 @@ QPixmap logoOn(const QColor& window, qreal ratio) {
 
 }  // namespace
 
-// The owner is no parent: the window would then share its fonts and styles,
-// and its controls would count among the owner's.
-TFormAbout::TFormAbout(QWidget* owner)
-    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      ui(std::make_unique<Ui::TFormAbout>()),
-      owner_(owner) {
+TFormAbout::TFormAbout(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TFormAbout>()) {
     loadResources();
     // The controls keep the layout's size and places in a form of their own,
     // which the window shows whole where the desktop has room for it.
@@ -108,9 +104,6 @@ void TFormAbout::Present() {
 // the window system's (e.g. after minimising), and Qt 6.8 shows a dialog
 // anew, with a show event of its own, each time it is shown while open.
 void TFormAbout::showEvent(QShowEvent* event) {
-    // The window system reads the owner as the window maps, just after this.
-    if (owner_ != nullptr && owner_->windowHandle() != nullptr)
-        windowHandle()->setTransientParent(owner_->windowHandle());
     if (!event->spontaneous() && !open_) FormShow();
     open_ = true;
     QDialog::showEvent(event);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 #include <memory>
 
 class WindowPlacement;
@@ -15,9 +14,7 @@ class TFormAbout;
 class TFormAbout : public QDialog {
     Q_OBJECT
 public:
-    // Shown as the `owner`'s dialog: the desktop's task bar lists the owner
-    // alone, and the window manager keeps this window above it.
-    explicit TFormAbout(QWidget* owner = nullptr);
+    explicit TFormAbout(QWidget* parent = nullptr);
     ~TFormAbout() override;
 
     // The About button's action: shows the window beside the main window, or
@@ -35,7 +32,6 @@ private:
     void Button1Click();
 
     std::unique_ptr<Ui::TFormAbout> ui;
-    QPointer<QWidget> owner_;
     WindowPlacement* placement_ = nullptr;
     // Shown and not closed since, minimised too.
     bool open_ = false;

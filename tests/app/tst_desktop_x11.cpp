@@ -9,8 +9,7 @@
 // The program itself under a window manager (openbox on Xvfb), as a user
 // meets it: the desktop finds the menu entry by the windows' class, every
 // window shows the program's icon, both windows open centred by their
-// outer size, and About, which has no task-bar entry of its own, comes back
-// from being minimised with the main window.
+// outer size and comes back from being minimised when "About" is clicked.
 
 using xtest::waitMs;
 
@@ -49,8 +48,7 @@ private slots:
     void windowsNameTheMenuEntryAndShowTheIcon();
     void mainWindowOpensCentredByItsOuterSize();
     void aboutOpensCentredByItsOuterSize();
-    void aboutHasNoTaskBarEntryOfItsOwn();
-    void aboutComesBackFromMinimisedWithTheMainWindow();
+    void aboutComesBackFromMinimisedWhenClicked();
     void messageBoxShowsTheIcon();
 
 private:
@@ -165,40 +163,22 @@ void TestDesktopX11::aboutOpensCentredByItsOuterSize() {
                               centredOn(display->screenSize(), outer.size()), waitMs);
 }
 
-// A task bar lists every window of the program but one that is transient for
-// another of its windows or asks to be left out.
-void TestDesktopX11::aboutHasNoTaskBarEntryOfItsOwn() {
-    const auto about = waitForAbout();
-    QVERIFY2(about, "the About window is not open");
-    const std::vector<long> owner = display->cardinals(*about, "WM_TRANSIENT_FOR");
-    const bool ownedByMain =
-        owner.size() == 1 && static_cast<unsigned long>(owner[0]) == mainWindow;
-    const bool leftOut = display->holdsAtom(*about, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR");
-    QVERIFY2(ownedByMain || leftOut,
-             qPrintable(QString("About is transient for %1, not for the main window %2, and "
-                                "does not ask to be left off the task bar")
-                            .arg(owner.empty() ? QString("none") : QString::number(owner[0]))
-                            .arg(mainWindow)));
-}
-
-// Without an entry of its own on the task bar, a minimised About window goes
-// with the main window, whose entry brings both back, About where it was.
-void TestDesktopX11::aboutComesBackFromMinimisedWithTheMainWindow() {
+void TestDesktopX11::aboutComesBackFromMinimisedWhenClicked() {
     const auto about = waitForAbout();
     QVERIFY2(about, "the About window is not open");
     const QPoint place = display->outerGeometry(*about).topLeft();
     xtest::run("xdotool", {"windowminimize", QString::number(*about)});
     QVERIFY2(waitUntil([&] { return windowState(*about) == IconicState; }),
              "openbox did not minimise the About window");
-    QVERIFY2(waitUntil([&] { return windowState(mainWindow) == IconicState; }),
-             "the main window stayed on the screen without the About window");
 
-    // What a click on the main window's entry in a task bar asks for.
-    xtest::run("xdotool", {"windowactivate", QString::number(mainWindow)});
-    QVERIFY2(waitUntil([&] { return windowState(mainWindow) == NormalState; }),
-             "the main window stayed minimised");
+    PrivateXServer::click(mainWindow, aboutButton);
     QVERIFY2(waitUntil([&] { return windowState(*about) == NormalState; }),
              "the About window stayed minimised");
+    const auto active = [&] {
+        const std::vector<long> window = display->cardinals(display->root(), "_NET_ACTIVE_WINDOW");
+        return !window.empty() && static_cast<unsigned long>(window.front()) == *about;
+    };
+    QVERIFY2(waitUntil(active), "the About window did not come to the front");
     // openbox animates the way back from the task bar; the window ends where it was.
     QTRY_COMPARE_WITH_TIMEOUT(display->outerGeometry(*about).topLeft(), place, waitMs);
 }

@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -138,14 +137,6 @@ public:
             values.assign(items, items + count);
         });
         return values;
-    }
-
-    // Whether a property of atoms (a window's state, say) holds the named one.
-    bool holdsAtom(unsigned long window, const char* property, const char* name) const {
-        const Atom atom = XInternAtom(display_, name, True);
-        const std::vector<long> atoms = cardinals(window, property);
-        return atom != None &&
-               std::find(atoms.begin(), atoms.end(), static_cast<long>(atom)) != atoms.end();
     }
 
     // A property of text in UTF-8; empty when unset.
