@@ -132,6 +132,9 @@ class Orca48(Orca43):
     def new_caption(self, caption):
         return f"{caption} {self.push_button}{self.end}"
 
+    def about_window(self):
+        return "About dialog Veltrane version 1.3"
+
     def table_place(self, column, columns, row, rows):
         return f"column {column} of {columns} row {row} of {rows}"
 
