@@ -80,12 +80,18 @@ void LevelSettled(PipeWireDevice& device) {
 // that restored one, or a mixer's before the first Start, and is put back to
 // 0 dB; one that comes later is someone's in a mixer, and stays for the life
 // of the stream.
+//
+// The event comes while the stream's converter is still taking the change it
+// reports, and a level set from inside it would land in the middle of that
+// (PipeWire 1.6 crashes there): the level is looked at again once the daemon
+// has answered a round trip, outside the event (LevelSettled).
 void LevelChanged(void* self, std::uint32_t id, const pw_stream_control*) {
     auto& device = *static_cast<PipeWireDevice*>(self);
     if (!isLevelControl(id) || device.loopHeard.load(std::memory_order_relaxed)) return;
     if (!device.levelSet) return;
-    if (!device.levelConfirmed || !streamHoldsFullLevel(device, device.stream.load()))
-        ResetLevel(device);
+    if (device.levelConfirmed && streamHoldsFullLevel(device, device.stream.load())) return;
+    device.levelConfirmed = false;
+    device.levelSync = pw_core_sync(device.core, PW_ID_CORE, device.levelSync);
 }
 
 // A mixer's change that came before the round trip's answer has been put
