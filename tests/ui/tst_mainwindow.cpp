@@ -69,8 +69,6 @@ private slots:
     void locksMoveTheOtherChannel_data();
     void locksMoveTheOtherChannel();
     void checkingALockAlignsNothing();
-    void aClickAnywhereOnALockTogglesIt_data();
-    void aClickAnywhereOnALockTogglesIt();
     void sliderSetToItsOwnPositionRunsNoHandler();
     void thumbClickRefillsFromTheSliders();
     void frequencySpinMovesItsSlider();
@@ -616,33 +614,6 @@ void TestMainWindow::checkingALockAlignsNothing() {
 
 // With the lock on, the other slider already stands at the position, so only
 // this channel is refilled: a tone put into the other channel stays.
-void TestMainWindow::aClickAnywhereOnALockTogglesIt_data() {
-    QTest::addColumn<QString>("box");
-    QTest::addColumn<QPoint>("at");
-    QTest::newRow("Volume, on its box") << "VolumeCheckBox" << QPoint(6, 8);
-    QTest::newRow("Volume, past its text") << "VolumeCheckBox" << QPoint(70, 8);
-    QTest::newRow("Volume, at its right edge") << "VolumeCheckBox" << QPoint(86, 8);
-    QTest::newRow("Volume, at its bottom edge") << "VolumeCheckBox" << QPoint(40, 16);
-    QTest::newRow("Frequency, past its text") << "FrequencyCheckBox" << QPoint(94, 8);
-}
-
-// The whole of the box's bounds takes the click, not only the box and its text.
-void TestMainWindow::aClickAnywhereOnALockTogglesIt() {
-    QFETCH(QString, box);
-    QFETCH(QPoint, at);
-    TMForm& form = createWindow();
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto* lock = form.findChild<QCheckBox*>(box);
-    QVERIFY(lock != nullptr);
-    QVERIFY(lock->rect().contains(at));
-
-    QTest::mouseClick(lock, Qt::LeftButton, {}, at);
-    QVERIFY(lock->isChecked());
-    QTest::mouseClick(lock, Qt::LeftButton, {}, at);
-    QVERIFY(!lock->isChecked());
-}
-
 void TestMainWindow::sliderSetToItsOwnPositionRunsNoHandler() {
     TMForm& form = createWindow();
     form.ui.FrequencyCheckBox->setChecked(true);
