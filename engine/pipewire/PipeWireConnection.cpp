@@ -29,14 +29,6 @@ std::string socketNamedByEnvironment() {
     return std::string(folder) + "/" + (name != nullptr ? name : "pipewire-0");
 }
 
-// By the library that runs, whose version may be newer than the headers
-// (Debian 12's lack pw_check_library_version).
-bool libraryIsAtLeast(const std::array<int, 3>& version) {
-    std::array<int, 3> running{};
-    std::sscanf(pw_get_library_version(), "%d.%d.%d", &running[0], &running[1], &running[2]);
-    return running >= version;
-}
-
 bool isSocket(const std::string& path) {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
@@ -174,7 +166,7 @@ MMRESULT ConnectPipeWireDevice(PipeWireDevice& device) {
     // the daemon's own threads run: a busy machine then does not let a
     // period go unfilled. From 1.3.81 on, the library's plain client
     // configuration grants it and the real-time one is deprecated.
-    const char* config = libraryIsAtLeast({1, 3, 81}) ? "client.conf" : "client-rt.conf";
+    const char* config = PipeWireLibraryIsAtLeast({1, 3, 81}) ? "client.conf" : "client-rt.conf";
     pw_properties* properties = pw_properties_new(PW_KEY_CONFIG_NAME, config, nullptr);
     device.context = pw_context_new(pw_thread_loop_get_loop(device.loop), properties, 0);
     if (device.context == nullptr) return MMSYSERR_NOMEM;

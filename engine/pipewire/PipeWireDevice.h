@@ -25,6 +25,7 @@
 
 #include <pipewire/pipewire.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -152,6 +153,8 @@ private:
 };
 
 void WakeWaiter(const PipeWireDevice& device);
+// Whether the PipeWire library that runs is of that version or newer.
+bool PipeWireLibraryIsAtLeast(const std::array<int, 3>& version);
 // Adds the properties by which Veltrane names itself to the daemon.
 void AddProperties(pw_properties* properties, std::span<const NamedProperty> named);
 // Asks the daemon for a round trip: once it comes back, the daemon has taken

@@ -82,14 +82,20 @@ void LevelSettled(PipeWireDevice& device) {
 // of the stream.
 //
 // The event comes while the stream's converter is still taking the change it
-// reports, and a level set from inside it would land in the middle of that
-// (PipeWire 1.6 crashes there): the level is looked at again once the daemon
-// has answered a round trip, outside the event (LevelSettled).
+// reports. Up to PipeWire 1.4 a level set at once lands after that change,
+// as it must for a stream made anew after a restart, which does not take a
+// level set later. PipeWire 1.6 crashes in its converter when the level is
+// set from inside the event: there the level is looked at again once the
+// daemon has answered a round trip, outside the event (LevelSettled).
 void LevelChanged(void* self, std::uint32_t id, const pw_stream_control*) {
     auto& device = *static_cast<PipeWireDevice*>(self);
     if (!isLevelControl(id) || device.loopHeard.load(std::memory_order_relaxed)) return;
     if (!device.levelSet) return;
     if (device.levelConfirmed && streamHoldsFullLevel(device, device.stream.load())) return;
+    if (!PipeWireLibraryIsAtLeast({1, 5, 0})) {
+        ResetLevel(device);
+        return;
+    }
     device.levelConfirmed = false;
     device.levelSync = pw_core_sync(device.core, PW_ID_CORE, device.levelSync);
 }
