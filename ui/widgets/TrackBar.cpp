@@ -121,11 +121,15 @@ bool TTrackBar::event(QEvent* event) {
     return handled;
 }
 
-QVariant TTrackBar::inputMethodQuery(Qt::InputMethodQuery query) const {
-    if (query != Qt::ImCursorRectangle) return QSlider::inputMethodQuery(query);
+QRect TTrackBar::partRect(QStyle::SubControl part) const {
     QStyleOptionSlider option;
     initStyleOption(&option);
-    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    return style()->subControlRect(QStyle::CC_Slider, &option, part, this);
+}
+
+QVariant TTrackBar::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query != Qt::ImCursorRectangle) return QSlider::inputMethodQuery(query);
+    return partRect(QStyle::SC_SliderHandle);
 }
 
 // Qt's slider pages only on a press on its groove, a few pixels high, where
@@ -133,14 +137,9 @@ QVariant TTrackBar::inputMethodQuery(Qt::InputMethodQuery query) const {
 // such a press is taken to the groove in the same column. Below or above the
 // thumb it stays where it is and does nothing.
 void TTrackBar::mousePressEvent(QMouseEvent* event) {
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    const auto part = [&](QStyle::SubControl control) {
-        return style()->subControlRect(QStyle::CC_Slider, &option, control, this);
-    };
     const QPoint at = event->position().toPoint();
-    const QPoint onGroove(at.x(), part(QStyle::SC_SliderGroove).center().y());
-    const QRect thumb = part(QStyle::SC_SliderHandle);
+    const QPoint onGroove(at.x(), partRect(QStyle::SC_SliderGroove).center().y());
+    const QRect thumb = partRect(QStyle::SC_SliderHandle);
     if (thumb.contains(at) || thumb.contains(onGroove)) return QSlider::mousePressEvent(event);
     QMouseEvent moved(event->type(), onGroove, event->globalPosition() + (onGroove - at),
                       event->button(), event->buttons(), event->modifiers());

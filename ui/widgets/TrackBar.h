@@ -10,6 +10,7 @@
 
 #include <QSlider>
 #include <QString>
+#include <QStyle>
 #include <functional>
 
 class TTrackBar : public QSlider {
@@ -45,6 +46,8 @@ signals:
     void changed();
 
 private:
+    // Where the style draws that part of the slider.
+    QRect partRect(QStyle::SubControl part) const;
     void reportActions();
     void noteOperationStart(const QEvent& event, int actionsBefore);
     bool endsOperation(const QEvent& event);
